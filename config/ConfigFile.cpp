@@ -1,0 +1,122 @@
+#include "config/ConfigFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+bool isNumberSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}
+
+ConfigFile::ConfigFile(const std::string& fileName) : fileName(fileName) { load(); }
+
+void ConfigFile::load()
+{
+    std::ifstream in(fileName, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return;
+    }
+    std::string line;
+    // The end test comes before each read, so a file that ends in a line feed gives one more,
+    // empty read, and an empty file gives one empty read. A read error ends the file too.
+    while (in.good()) {
+        std::getline(in, line);
+        // A carriage return just before the line feed belongs to the line end.
+        if (!line.empty() && line.back() == '\r' && !in.eof()) {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#' || line.front() == '\r') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::size_t keyEnd = equals;
+        while (keyEnd > 0 && line[keyEnd - 1] == ' ') {
+            --keyEnd;
+        }
+        std::size_t valueStart = equals + 1;
+        while (valueStart < line.size() && line[valueStart] == ' ') {
+            ++valueStart;
+        }
+        std::size_t valueEnd = line.size();
+        while (valueEnd > valueStart && line[valueEnd - 1] == ' ') {
+            --valueEnd;
+        }
+        entries[line.substr(0, keyEnd)] = line.substr(valueStart, valueEnd - valueStart);
+    }
+}
+
+bool ConfigFile::readNumber(const std::string& text, int& target)
+{
+    std::size_t at = 0;
+    while (at < text.size() && isNumberSpace(text[at])) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    // The magnitude may reach 2147483648 for the most negative number; anything beyond
+    // the range fails, however many digits follow.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + 1;
+    std::int64_t magnitude = 0;
+    bool anyDigit = false;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        anyDigit = true;
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > limit) {
+            return false;
+        }
+        ++at;
+    }
+    if (!anyDigit) {
+        return false;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    target = static_cast<int>(value);
+    return true;
+}
+
+bool ConfigFile::get(const std::string& key, int& target) const
+{
+    const auto found = entries.find(key);
+    if (found == entries.end()) {
+        return false;
+    }
+    readNumber(found->second, target);
+    return true;
+}
+
+bool ConfigFile::get(const std::string& key, std::string& target) const
+{
+    const auto found = entries.find(key);
+    if (found == entries.end()) {
+        return false;
+    }
+    target = found->second;
+    return true;
+}
+
+void ConfigFile::set(const std::string& key, const std::string& value) { entries[key] = value; }
+
+void ConfigFile::save(const std::string& name) const
+{
+    std::ofstream out(name.empty() ? fileName : name, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        return;
+    }
+    for (const auto& [key, value] : entries) {
+        out << key << '=' << value << '\n';
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// Settings as text keys with text values, read once from a file of key = value lines
+// in which a "#" in the first column starts a comment.
+class ConfigFile {
+public:
+    // Reads the file at once; a missing or unreadable file gives an empty store.
+    explicit ConfigFile(const std::string& fileName);
+
+    // False when the key is absent. True when it is present; `target` is then written only
+    // when the value reads as a whole number.
+    bool get(const std::string& key, int& target) const;
+    // False when the key is absent; otherwise the value goes to `target`.
+    bool get(const std::string& key, std::string& target) const;
+    void set(const std::string& key, const std::string& value);
+    // Writes every entry as key=value; an empty name means the file the store was read from.
+    void save(const std::string& name) const;
+
+    // Reads a decimal whole number the way the store reads its values: leading white space,
+    // one sign, digits up to the first other character, within the signed 32-bit range.
+    static bool readNumber(const std::string& text, int& target);
+
+    const std::string& getFileName() const { return fileName; }
+    const std::map<std::string, std::string>& getEntries() const { return entries; }
+
+private:
+    void load();
+
+    std::string fileName;
+    std::map<std::string, std::string> entries;
+};

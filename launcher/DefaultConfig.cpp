@@ -1,0 +1,66 @@
+#include "launcher/DefaultConfig.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const std::string_view defaultConfigText =
+    R"(########################################################
+#
+#	mosaicDrift - Configurationfile
+#
+# feel free to mess around as you like, but don't blame
+# me for any mistakes you make! ;-)
+# lines beginning with # are comments an will be ignored
+########################################################
+
+# VIDEO-SETTINGS:
+#################
+
+# xRes: horizontal screen resolution
+xRes = 1024
+
+# yRes: vertical screen resolution
+yRes = 768
+
+# color-depth in bit
+bpp = 32
+
+
+# SCREENSAVER-SETTINGS:
+#######################
+
+# cols: No. of columns in the grafic
+cols = 64
+
+# rows: No. of rows in the grafic
+rows = 48
+
+# speed: any value higher than cols x rows is useless
+speed = 100
+
+)";
+
+WriteFailure writeDefaultConfig(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return {std::strerror(errno)};
+    }
+    const bool written = std::fwrite(defaultConfigText.data(), 1, defaultConfigText.size(), file)
+        == defaultConfigText.size();
+    const int writeError = errno;
+    const bool flushed = written && std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written) {
+        return {std::strerror(writeError)};
+    }
+    if (!flushed) {
+        return {std::strerror(flushError)};
+    }
+    if (!closed) {
+        return {std::strerror(errno)};
+    }
+    return {};
+}

@@ -1,0 +1,101 @@
+#include "mosaic/ColorGrid.h"
+
+#include "surface/Surface.h"
+
+#include <ctime>
+
+namespace {
+
+// The largest draw of the generator, and the width of one stretch of indices.
+constexpr int stretch = Random15::max;
+// Channels take 0 to 254: a draw modulo 255.
+constexpr int channelModulus = 255;
+
+}
+
+ColorGrid::ColorGrid(int rows, int cols, Surface* surface)
+    : ColorGrid(rows, cols, surface, static_cast<std::uint32_t>(std::time(nullptr)))
+{
+}
+
+ColorGrid::ColorGrid(int rows, int cols, Surface* surface, std::uint32_t seed)
+    : rows(rows), cols(cols), cellCount(rows * cols), surface(surface),
+      chunkCount(cellCount / stretch + (cellCount % stretch != 0 ? 1 : 0)), random(seed)
+{
+    // The exact quotient of two integers, rounded once to single precision.
+    const int width = surface->getWidth();
+    const int height = surface->getHeight();
+    cellWidth = static_cast<float>(static_cast<double>(width) / cols);
+    cellHeight = static_cast<float>(static_cast<double>(height) / rows);
+    cells.assign(static_cast<std::size_t>(cellCount), Color{});
+}
+
+int ColorGrid::randomIndex()
+{
+    for (;;) {
+        int index = random.draw() % cellCount;
+        if (cellCount > stretch) {
+            index += (random.draw() % chunkCount) * stretch;
+        }
+        // The last stretch can reach past the mosaic: such a pair is drawn again.
+        if (index < cellCount) {
+            return index;
+        }
+    }
+}
+
+void ColorGrid::randomizeCell()
+{
+    Color& cell = cells[static_cast<std::size_t>(randomIndex())];
+    cell.r = random.draw() % channelModulus;
+    cell.g = random.draw() % channelModulus;
+    cell.b = random.draw() % channelModulus;
+}
+
+void ColorGrid::draw()
+{
+    if (cellHeight == 1.0f && cellWidth == 1.0f) {
+        drawPixels();
+    } else {
+        drawTiles();
+    }
+}
+
+// Tile edges are carried from tile to tile in single precision while each tile's corners are
+// computed in double precision from the carried value. The rounding is deliberate: it decides
+// which pixel column or row a boundary falls on, and the picture depends on it.
+void ColorGrid::drawTiles()
+{
+    float carriedX = 0.0f;
+    float carriedY = -cellHeight;
+    const Color* cell = cells.data();
+    for (int row = 0; row < rows; ++row) {
+        double x = 0.0;
+        const double y = static_cast<double>(carriedY) + cellHeight;
+        const int y1 = static_cast<int>(y);
+        const int y2 = static_cast<int>(y + cellHeight);
+        // The first tile of a row takes its top edge unrounded, the others the rounded one.
+        surface->fillRect(0, y1, static_cast<int>(x + cellWidth), y2, *cell++);
+        carriedX = static_cast<float>(x);
+        carriedY = static_cast<float>(y);
+        const int y1Rest = static_cast<int>(static_cast<double>(carriedY));
+        const int y2Rest = static_cast<int>(static_cast<double>(carriedY) + cellHeight);
+        for (int col = 1; col < cols; ++col) {
+            x = static_cast<double>(carriedX) + cellWidth;
+            surface->fillRect(static_cast<int>(x), y1Rest, static_cast<int>(x + cellWidth), y2Rest, *cell++);
+            carriedX = static_cast<float>(x);
+        }
+    }
+}
+
+void ColorGrid::drawPixels()
+{
+    surface->lock();
+    const Color* cell = cells.data();
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            surface->putPixel(x, y, *cell++);
+        }
+    }
+    surface->unlock();
+}

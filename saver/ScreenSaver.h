@@ -1,0 +1,61 @@
+#pragma once
+
+#include "config/ConfigFile.h"
+#include "mosaic/ColorGrid.h"
+#include "surface/Surface.h"
+
+#include <memory>
+#include <string>
+
+// Starts and stops SDL's video subsystem with its owner. A failure to start ends the process.
+class SdlVideo {
+public:
+    SdlVideo();
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+// Reads the six settings, opens the full-screen surface, owns the mosaic and runs the frame
+// loop until a key press, a mouse button press or release, or a close request.
+class ScreenSaver {
+public:
+    // Throws badConfigFile when a setting is missing and UnusableSetting when one cannot work,
+    // both before SDL is started.
+    explicit ScreenSaver(const std::string& configPath);
+
+    ScreenSaver(const ScreenSaver&) = delete;
+    ScreenSaver& operator=(const ScreenSaver&) = delete;
+
+    // Runs frames until a stopping event; the frame that drained it is completed first.
+    void run();
+    // One frame: drain the events, recolour `speed` cells, draw, flip, clear.
+    void frame();
+    // Empties SDL's event queue; a stopping event clears the running flag.
+    void pollEvents();
+
+    bool isRunning() const { return running; }
+    const ColorGrid& mosaic() const { return *grid; }
+    Surface& screen() { return *surface; }
+
+private:
+    struct Settings {
+        int xRes = 0;
+        int yRes = 0;
+        int bpp = 0;
+        int rows = 0;
+        int cols = 0;
+        int speed = 0;
+    };
+    static Settings readSettings(const ConfigFile& config);
+
+    // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
+    // then SDL, and the configuration store last.
+    bool running = true;
+    ConfigFile config;
+    Settings settings;
+    bool fullscreen = true;
+    SdlVideo video;
+    std::unique_ptr<Surface> surface;
+    std::unique_ptr<ColorGrid> grid;
+};

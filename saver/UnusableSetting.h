@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Thrown by the screen saver, before SDL starts, for a setting that is present but cannot
+// work. `what` names the key, the value as written and the reason.
+struct UnusableSetting {
+    std::string what;
+};

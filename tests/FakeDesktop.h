@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <string>
+#include <vector>
+
+// Records what the program asks of the desktop, in order.
+class FakeDesktop : public Desktop {
+public:
+    struct Message {
+        std::string text;
+        std::string caption;
+        MessageKind kind;
+    };
+
+    void openWithDesktop(const std::string& path) override { opened.push_back(path); }
+    void showMessage(const std::string& text, const std::string& caption, MessageKind kind) override
+    {
+        messages.push_back({text, caption, kind});
+    }
+
+    std::vector<std::string> opened;
+    std::vector<Message> messages;
+};

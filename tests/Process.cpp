@@ -1,0 +1,213 @@
+#include "Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+Environment Environment::current()
+{
+    Environment environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos) {
+            environment.variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    return environment;
+}
+
+Environment& Environment::set(const std::string& name, const std::string& value)
+{
+    variables[name] = value;
+    return *this;
+}
+
+Environment& Environment::unset(const std::string& name)
+{
+    variables.erase(name);
+    return *this;
+}
+
+std::vector<std::string> Environment::entries() const
+{
+    std::vector<std::string> list;
+    for (const auto& [name, value] : variables) {
+        list.push_back(name + "=" + value);
+    }
+    return list;
+}
+
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> list;
+    for (std::string& text : strings) {
+        list.push_back(text.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+void readAvailable(int& descriptor, std::string& into)
+{
+    char buffer[4096];
+    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    if (count > 0) {
+        into.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+}
+
+Process::Process(const std::vector<std::string>& arguments, const Environment& environment,
+                 const std::filesystem::path& workingDirectory)
+{
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    // The program gets its own process group, so a test can end it and what it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    std::vector<std::string> argumentCopy = arguments;
+    std::vector<std::string> environmentCopy = environment.entries();
+    const int failed = posix_spawnp(&child, argumentCopy[0].c_str(), &actions, &attributes,
+                                    pointers(argumentCopy).data(), pointers(environmentCopy).data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(out[1]);
+    close(err[1]);
+    outPipe = out[0];
+    errPipe = err[0];
+    if (failed != 0) {
+        close(outPipe);
+        close(errPipe);
+        throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(failed));
+    }
+}
+
+Process::~Process()
+{
+    if (!ended) {
+        kill(-child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (outPipe != -1) {
+        close(outPipe);
+    }
+    if (errPipe != -1) {
+        close(errPipe);
+    }
+}
+
+bool Process::catches(int signal) const
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+ProcessResult Process::wait(std::chrono::milliseconds limit)
+{
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (outPipe != -1 || errPipe != -1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(-child, SIGKILL);
+            break;
+        }
+        pollfd watched[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
+        if (poll(watched, 2, static_cast<int>(left.count())) > 0) {
+            if (outPipe != -1 && watched[0].revents != 0) {
+                readAvailable(outPipe, result.out);
+            }
+            if (errPipe != -1 && watched[1].revents != 0) {
+                readAvailable(errPipe, result.err);
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    ended = true;
+    // A dialog or helper left behind in the group goes with the program.
+    kill(-child, SIGKILL);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& arguments, const Environment& environment,
+                         const std::filesystem::path& workingDirectory, std::chrono::milliseconds limit)
+{
+    Process process(arguments, environment, workingDirectory);
+    return process.wait(limit);
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "mosaicDrift-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    root = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(root, ignored);
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// A copy of this process's environment that a test can change before starting a program.
+class Environment {
+public:
+    static Environment current();
+    Environment& set(const std::string& name, const std::string& value);
+    Environment& unset(const std::string& name);
+    std::vector<std::string> entries() const;
+
+private:
+    std::map<std::string, std::string> variables;
+};
+
+struct ProcessResult {
+    // The exit status, or 128 + the signal that ended the program.
+    int status = -1;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// A program started with its standard output and error captured and no standard input.
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const Environment& environment,
+            const std::filesystem::path& workingDirectory);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return child; }
+    // Whether the program has installed a handler for `signal` (read from /proc).
+    bool catches(int signal) const;
+    // Waits for the program to end, killing it after `limit`; collects what it printed.
+    ProcessResult wait(std::chrono::milliseconds limit);
+
+private:
+    pid_t child = -1;
+    int outPipe = -1;
+    int errPipe = -1;
+    bool ended = false;
+};
+
+ProcessResult runProcess(const std::vector<std::string>& arguments, const Environment& environment,
+                         const std::filesystem::path& workingDirectory,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// A fresh folder, removed with everything in it when the test ends.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return root; }
+    std::filesystem::path operator/(const std::string& name) const { return root / name; }
+
+private:
+    std::filesystem::path root;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);

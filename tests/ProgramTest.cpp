@@ -1,0 +1,219 @@
+#include "FakeTools.h"
+#include "Process.h"
+#include "launcher/DefaultConfig.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+using namespace std::chrono_literals;
+
+const std::string readProblem = "having problems reading the configuration...\nresetting all to default values";
+const std::string resetDone = "Configuration has been reset...\n\nplease restart the screensaver";
+const std::string smallConfig = "xRes = 64\nyRes = 48\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n";
+
+// The built program, copied into a folder of its own with stand-ins for the desktop's tools,
+// and started as a host would start it.
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest() : tools(dir / "bin")
+    {
+        std::filesystem::create_directory(dir / "saver");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
+    }
+
+    std::string program() const { return (dir / "saver" / "mosaicDrift").string(); }
+    std::string config() const { return (dir / "saver" / "mosaicDrift.conf").string(); }
+
+    ProcessResult run(const std::vector<std::string>& arguments, const Environment& environment)
+    {
+        return runProcess(arguments, environment, dir.path());
+    }
+    ProcessResult run(const std::vector<std::string>& arguments) { return run(arguments, tools.environment()); }
+
+    static Calls resetBoxes(const std::string& secondText)
+    {
+        return {{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + readProblem},
+                {"zenity", "--info", "--no-markup", "--title=mosaicDrift", "--text=" + secondText}};
+    }
+
+    TempDir dir;
+    FakeTools tools;
+};
+
+TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        int status;
+        bool configures;
+    };
+    const Case cases[] = {
+        {{}, 1, false},
+        {{"/c"}, 0, true},
+        {{"/C"}, 0, true},
+        {{"-c"}, 0, true},
+        {{"xc"}, 0, true},
+        {{"/p", "/s"}, 0, false},
+        {{"/a"}, 0, false},
+        {{"s"}, 0, false},
+        {{""}, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(tools.log());
+        std::vector<std::string> arguments{program()};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const ProcessResult result = run(arguments);
+        const std::string name = c.switches.empty() ? "(none)" : c.switches[0];
+        EXPECT_EQ(result.status, c.status) << name;
+        EXPECT_EQ(result.out + result.err, "") << name;
+        // xdg-open is not waited for: give it a moment to leave its record.
+        for (int tries = 0; c.configures && tries < 200 && tools.calls().empty(); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(tools.calls(), (c.configures ? Calls{{"xdg-open", config()}} : Calls{})) << name;
+        EXPECT_FALSE(std::filesystem::exists(config())) << name;
+    }
+}
+
+TEST_F(ProgramTest, StartedByABareNameTheFileIsInTheWorkingDirectory)
+{
+    Environment environment = tools.environment();
+    environment.set("PATH", tools.path() + ":" + (dir / "saver").string());
+    const ProcessResult result = runProcess({"mosaicDrift", "/s"}, environment, dir / "saver");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(config()), defaultConfigText);
+}
+
+TEST_F(ProgramTest, ResetShowsTwoBoxesInOrderAndWritesTheDefaults)
+{
+    const ProcessResult result = run({program(), "/s"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(tools.calls(), resetBoxes(resetDone));
+    const std::string written = readFile(config());
+    EXPECT_EQ(written.size(), 677u);
+    EXPECT_EQ(written, defaultConfigText);
+}
+
+TEST_F(ProgramTest, ResetWithoutADisplayWritesTheMessagesToStandardError)
+{
+    Environment environment = tools.environment();
+    environment.unset("DISPLAY");
+    const ProcessResult result = run({program(), "/s"}, environment);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Error: " + readProblem + "\nmosaicDrift: " + resetDone + "\n");
+    EXPECT_TRUE(tools.calls().empty());
+    EXPECT_EQ(readFile(config()), defaultConfigText);
+}
+
+TEST_F(ProgramTest, ResetKeepsTheFormerFile)
+{
+    const std::string former = "xRes = 1920\nyRes = 1080\n# no more\n";
+    writeFile(config(), former);
+    EXPECT_EQ(run({program(), "/S"}).status, 0);
+    EXPECT_EQ(readFile(config()), defaultConfigText);
+    EXPECT_EQ(readFile(config() + ".bak"), former);
+    EXPECT_EQ(tools.calls(), resetBoxes(resetDone + "\n\nThe previous file was kept as " + config() + ".bak"));
+}
+
+TEST_F(ProgramTest, ResetInAFolderThatCannotBeWritten)
+{
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all ^ std::filesystem::perms::others_write
+                                                 ^ std::filesystem::perms::group_write);
+    std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
+    std::vector<std::string> arguments{program(), "/s"};
+    if (geteuid() == 0) {
+        // Root writes anywhere: run the program as an ordinary user.
+        arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    Environment environment = tools.environment();
+    environment.set("PATH", tools.path() + ":/usr/bin:/bin");
+    const ProcessResult result = run(arguments, environment);
+    EXPECT_EQ(result.status, 1) << result.err;
+    const Calls calls = tools.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], resetBoxes("")[0]);
+    EXPECT_EQ(calls[1].at(1), "--error");
+    EXPECT_EQ(calls[1].at(4),
+              "--text=The default configuration could not be written to " + config() + ":\nPermission denied");
+    EXPECT_FALSE(std::filesystem::exists(config()));
+}
+
+TEST_F(ProgramTest, RestartAfterAResetRunsUntilAskedToClose)
+{
+    ASSERT_EQ(run({program(), "/s"}).status, 0);
+    ASSERT_EQ(tools.calls().size(), 2u);
+    std::filesystem::remove(tools.log());
+    // The defaults ask for 1024 x 768 at 32 bits, which the dummy screen gives.
+    Process saver({program(), "/s"}, tools.environment(), dir.path());
+    // SDL turns SIGTERM into a close request once its video subsystem is up.
+    for (int tries = 0; tries < 500 && !saver.catches(SIGTERM); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(saver.catches(SIGTERM));
+    std::this_thread::sleep_for(200ms);
+    kill(saver.pid(), SIGTERM);
+    const ProcessResult result = saver.wait(10s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(tools.calls().empty());
+    EXPECT_EQ(readFile(config()), defaultConfigText);
+    EXPECT_FALSE(std::filesystem::exists(config() + ".bak"));
+}
+
+TEST_F(ProgramTest, SettingsThatCannotWorkAreRefusedAndTheFileKept)
+{
+    const std::string sizes = "xRes = 64\nyRes = 48\nbpp = 32\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {sizes + "rows = 0\ncols = 8\nspeed = 5\n", "rows = 0: the mosaic needs at least one row"},
+        {sizes + "rows = 8\ncols = -1\nspeed = 5\n", "cols = -1: the mosaic needs at least one column"},
+        {sizes + "rows = 50000\ncols = 50000\nspeed = 5\n", "rows = 50000 and cols = 50000: more than 2147483647 tiles"},
+        {"xRes = 1024px\nyRes = wide\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n", "yRes = wide: not a whole number"},
+        {sizes + "rows = 8\ncols = 8\nspeed = 3000000000\n", "speed = 3000000000: not a whole number"},
+    };
+    for (const auto& [content, reason] : cases) {
+        writeFile(config(), content);
+        std::filesystem::remove(tools.log());
+        const ProcessResult result = run({program(), "/s"});
+        const std::string line = "mosaicDrift: " + config() + ": " + reason;
+        EXPECT_EQ(result.status, 1) << reason;
+        EXPECT_EQ(result.err, line + "\n");
+        EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}}));
+        EXPECT_EQ(readFile(config()), content);
+        EXPECT_FALSE(std::filesystem::exists(config() + ".bak"));
+    }
+}
+
+TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
+{
+    writeFile(config(), "xRes = -5\nyRes = 48\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n");
+    const ProcessResult result = run({program(), "/s"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("Can't set video mode: ", 0), 0u) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
+    EXPECT_TRUE(result.out.ends_with("\n"));
+    EXPECT_GT(result.out.size(), std::string("Can't set video mode: \n").size());
+    EXPECT_TRUE(tools.calls().empty());
+}
+
+TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
+{
+    writeFile(config(), "xRes = 64\nyRes = 48\nbpp = 32\nrows = 20000\ncols = 20000\nspeed = 5\n");
+    Environment environment = tools.environment();
+    environment.set("PATH", tools.path() + ":/usr/bin:/bin");
+    // 400 million tiles need 4.8 GB; the address space is held to 2 GB.
+    const ProcessResult result = run({"prlimit", "--as=2000000000", program(), "/s"}, environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "mosaicDrift: out of memory\n");
+    EXPECT_EQ(readFile(config()).size(), 67u);
+}
+
+}

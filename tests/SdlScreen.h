@@ -1,0 +1,28 @@
+#pragma once
+
+#include "mosaic/Color.h"
+#include "surface/SdlSurface.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+// SDL's video subsystem on the dummy driver with one SdlSurface, for the length of a test.
+// Pixels are read back from the screen's own memory.
+class SdlScreen {
+public:
+    SdlScreen(int width, int height, int bitsPerPixel, bool fullscreen = false);
+    ~SdlScreen();
+    SdlScreen(const SdlScreen&) = delete;
+    SdlScreen& operator=(const SdlScreen&) = delete;
+
+    SdlSurface& surface() { return *drawing; }
+    SDL_Surface* screen() const { return SDL_GetVideoSurface(); }
+    Uint32 pixelAt(int x, int y) const;
+    Uint32 mapped(const Color& colour) const;
+    // Whether every pixel of the screen holds `value`.
+    bool allPixelsAre(Uint32 value) const;
+
+private:
+    std::unique_ptr<SdlSurface> drawing;
+};
