@@ -45,7 +45,7 @@ TEST(ConfigFileLines, EachLineGivesItsKeyAndValue)
         {"last line without a line feed", "xRes=1\nbpp = 32", {{"xRes", "1"}, {"bpp", "32"}}},
         {"Ctrl-Z is an ordinary byte", "a=1\x1a\nb=2\n", {{"a", "1\x1a"}, {"b", "2"}}},
         {"empty file", "", {}},
-        {"other bytes pass through", std::string("k\xff=\x00v", 6) + "\n", {{"k\xff", std::string("\x00v", 2)}}},
+        {"other bytes pass through", std::string("k\xff=\x00v", 5) + "\n", {{"k\xff", std::string("\x00v", 2)}}},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -85,9 +85,10 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
 
 TEST_F(ProgramTest, StartedByABareNameTheFileIsInTheWorkingDirectory)
 {
-    Environment environment = tools.environment();
-    environment.set("PATH", tools.path() + ":" + (dir / "saver").string());
-    const ProcessResult result = runProcess({"mosaicDrift", "/s"}, environment, dir / "saver");
+    // env looks the bare name up on the PATH it is given and passes it on as it is.
+    const ProcessResult result = runProcess(
+        {"/usr/bin/env", "PATH=" + tools.path() + ":" + (dir / "saver").string(), "mosaicDrift", "/s"},
+        tools.environment(), dir / "saver");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readFile(config()), defaultConfigText);
 }
@@ -129,6 +130,8 @@ TEST_F(ProgramTest, ResetInAFolderThatCannotBeWritten)
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all ^ std::filesystem::perms::others_write
                                                  ^ std::filesystem::perms::group_write);
     std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
+    // The stand-ins keep their log beside them, whoever runs them.
+    std::filesystem::permissions(tools.bin(), std::filesystem::perms::all);
     std::vector<std::string> arguments{program(), "/s"};
     if (geteuid() == 0) {
         // Root writes anywhere: run the program as an ordinary user.
@@ -206,14 +209,15 @@ TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
 
 TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
 {
-    writeFile(config(), "xRes = 64\nyRes = 48\nbpp = 32\nrows = 20000\ncols = 20000\nspeed = 5\n");
+    const std::string content = "xRes = 64\nyRes = 48\nbpp = 32\nrows = 20000\ncols = 20000\nspeed = 5\n";
+    writeFile(config(), content);
     Environment environment = tools.environment();
     environment.set("PATH", tools.path() + ":/usr/bin:/bin");
     // 400 million tiles need 4.8 GB; the address space is held to 2 GB.
     const ProcessResult result = run({"prlimit", "--as=2000000000", program(), "/s"}, environment);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "mosaicDrift: out of memory\n");
-    EXPECT_EQ(readFile(config()).size(), 67u);
+    EXPECT_EQ(readFile(config()), content);
 }
 
 }

@@ -10,6 +10,8 @@ SdlScreen::SdlScreen(int width, int height, int bitsPerPixel, bool fullscreen)
         throw std::runtime_error(SDL_GetError());
     }
     drawing = std::make_unique<SdlSurface>(width, height, bitsPerPixel, fullscreen);
+    // A new dummy screen can hold what an earlier one left in memory.
+    drawing->clear();
 }
 
 SdlScreen::~SdlScreen()

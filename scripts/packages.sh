@@ -1,0 +1,36 @@
+# Sourced by ./run.sh, ./test.sh and the other scripts: installs the Debian packages that are
+# missing, as root or through sudo; otherwise names them and stops.
+
+# What building the program needs.
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev)
+# What showing it on a machine without a display needs: a virtual X server, a key press to end
+# the saver, and a screenshot.
+HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
+# What the tests add: the test framework, util-linux's setpriv and prlimit, and a real dialog tool
+# for the tests on the X server.
+TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils "${HEADLESS_PACKAGES[@]}")
+
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local run_as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            run_as_root=(sudo)
+        else
+            echo "mosaicDrift: these Debian packages are missing: ${missing[*]}" >&2
+            echo "mosaicDrift: install them as root (apt-get install ${missing[*]}) and start again." >&2
+            exit 1
+        fi
+    fi
+    echo "mosaicDrift: installing ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    "${run_as_root[@]}" apt-get update -q >&2
+    "${run_as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
