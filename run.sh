@@ -25,22 +25,6 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 source scripts/xvfb.sh
-read -r width height < <(configured_size "$config")
-start_xvfb "$width" "$height"
 trap stop_xvfb EXIT
-
-build/mosaicDrift /s &
-saver=$!
-sleep 3
-screenshot=build/screenshot.png
-import -window root "$screenshot"
-xdotool key space
-for _ in $(seq 50); do
-    kill -0 "$saver" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$saver" 2>/dev/null; then
-    kill -TERM "$saver"
-fi
-wait "$saver" || { echo "mosaicDrift: the saver ended with status $?" >&2; exit 1; }
-echo "$PWD/$screenshot"
+capture_saver build/mosaicDrift build/screenshot.png
+echo "$PWD/build/screenshot.png"

@@ -42,3 +42,31 @@ stop_xvfb() {
         XVFB_PID=""
     fi
 }
+
+# Runs the saver PROGRAM (its configuration beside it) on a virtual X server of the configured
+# size for about three seconds, saves a screenshot to OUTPUT, and ends the saver with a key
+# press. Fails when the saver does not end with status 0.
+capture_saver() {
+    local program=$1 output=$2 width height saver status
+    read -r width height < <(configured_size "$(dirname "$program")/mosaicDrift.conf")
+    start_xvfb "$width" "$height"
+    "$program" /s &
+    saver=$!
+    sleep 3
+    import -window root "$output"
+    xdotool key space
+    for _ in $(seq 50); do
+        kill -0 "$saver" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$saver" 2>/dev/null; then
+        kill -TERM "$saver"
+    fi
+    status=0
+    wait "$saver" || status=$?
+    stop_xvfb
+    if [ "$status" -ne 0 ]; then
+        echo "mosaicDrift: the saver ended with status $status" >&2
+        return 1
+    fi
+}

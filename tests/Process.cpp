@@ -140,9 +140,40 @@ bool Process::catches(int signal) const
     return false;
 }
 
+std::string Process::readLine(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pendingOut.find('\n') == std::string::npos && outPipe != -1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watched{outPipe, POLLIN, 0};
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        readAvailable(outPipe, pendingOut);
+    }
+    const std::size_t end = pendingOut.find('\n');
+    if (end == std::string::npos) {
+        return {};
+    }
+    const std::string line = pendingOut.substr(0, end);
+    pendingOut.erase(0, end + 1);
+    return line;
+}
+
+bool Process::running()
+{
+    if (ended) {
+        return false;
+    }
+    // Looks without reaping, so that wait() still collects the status.
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 ProcessResult Process::wait(std::chrono::milliseconds limit)
 {
     ProcessResult result;
+    result.out = std::move(pendingOut);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (outPipe != -1 || errPipe != -1) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -40,6 +40,10 @@ public:
     pid_t pid() const { return child; }
     // Whether the program has installed a handler for `signal` (read from /proc).
     bool catches(int signal) const;
+    // Reads one line of the program's standard output, waiting at most `limit`; empty when none came.
+    std::string readLine(std::chrono::milliseconds limit);
+    // Whether the program is still running.
+    bool running();
     // Waits for the program to end, killing it after `limit`; collects what it printed.
     ProcessResult wait(std::chrono::milliseconds limit);
 
@@ -48,6 +52,7 @@ private:
     int outPipe = -1;
     int errPipe = -1;
     bool ended = false;
+    std::string pendingOut;
 };
 
 ProcessResult runProcess(const std::vector<std::string>& arguments, const Environment& environment,

@@ -1,0 +1,198 @@
+#include "../Process.h"
+#include "../RecordingSurface.h"
+#include "VirtualDisplay.h"
+#include "launcher/DefaultConfig.h"
+#include "mosaic/ColorGrid.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string configText(int xRes, int yRes, int rows, int cols, int speed = 100)
+{
+    return "xRes = " + std::to_string(xRes) + "\nyRes = " + std::to_string(yRes) + "\nbpp = 32\nrows = "
+        + std::to_string(rows) + "\ncols = " + std::to_string(cols) + "\nspeed = " + std::to_string(speed) + "\n";
+}
+
+// The program installed in a folder of its own, started as a host would on a virtual X server.
+class OnXServer {
+public:
+    OnXServer(int width, int height, const std::optional<std::string>& config) : display(width, height)
+    {
+        std::filesystem::create_directories(dir / "saver");
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, dir / "saver" / "mosaicDrift");
+        if (config) {
+            writeFile(configPath(), *config);
+        }
+    }
+
+    std::filesystem::path configPath() const { return dir / "saver" / "mosaicDrift.conf"; }
+
+    void start()
+    {
+        saver = std::make_unique<Process>(std::vector<std::string>{(dir / "saver" / "mosaicDrift").string(), "/s"},
+                                          display.environment(dir / "home"), dir.path());
+    }
+
+    // Waits for the saver's window to show and its frames to reach the screen, and returns the
+    // geometry xdotool reports for the window.
+    std::string waitForWindow()
+    {
+        const std::vector<std::string> ids = display.windows("", 15s);
+        if (ids.empty()) {
+            return {};
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (!showsColour(display.screenshot()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+        }
+        return display.client({"xdotool", "getwindowgeometry", ids.back()}).out;
+    }
+
+    static bool showsColour(const VirtualDisplay::Picture& picture)
+    {
+        return std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
+    }
+
+    void send(const std::vector<std::string>& xdotool) { display.client(xdotool); }
+
+    TempDir dir;
+    VirtualDisplay display;
+    std::unique_ptr<Process> saver;
+};
+
+// Checks that each tile of the mosaic shows one colour where the rendering rules put it, and
+// that the pixels no tile covers are black.
+void expectTiles(const VirtualDisplay::Picture& picture, int rows, int cols)
+{
+    RecordingSurface layout(picture.width, picture.height);
+    ColorGrid grid(rows, cols, &layout, 1);
+    grid.draw();
+    std::vector<int> owner(static_cast<std::size_t>(picture.width) * picture.height, -1);
+    for (std::size_t i = 0; i < layout.rects.size(); ++i) {
+        const auto& r = layout.rects[i];
+        for (int y = std::max(r.y1, 0); y < std::min(r.y2, picture.height); ++y) {
+            for (int x = std::max(r.x1, 0); x < std::min(r.x2, picture.width); ++x) {
+                owner[static_cast<std::size_t>(y) * picture.width + x] = static_cast<int>(i);
+            }
+        }
+    }
+    std::vector<long> colourOf(layout.rects.size(), -1);
+    std::set<unsigned> colours;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int tile = owner[static_cast<std::size_t>(y) * picture.width + x];
+            const unsigned pixel = picture.pixel(x, y);
+            colours.insert(pixel);
+            if (tile < 0) {
+                ASSERT_EQ(pixel, 0u) << "uncovered pixel " << x << "," << y;
+            } else if (colourOf[static_cast<std::size_t>(tile)] < 0) {
+                colourOf[static_cast<std::size_t>(tile)] = pixel;
+            } else {
+                ASSERT_EQ(pixel, colourOf[static_cast<std::size_t>(tile)]) << "tile " << tile << " at " << x << "," << y;
+            }
+        }
+    }
+    // After a few hundred frames most tiles have been coloured.
+    EXPECT_GT(colours.size(), layout.rects.size() / 2);
+}
+
+struct Mosaic {
+    const char* name;
+    int width, height, rows, cols;
+};
+
+class Tiles : public testing::TestWithParam<Mosaic> {};
+
+INSTANTIATE_TEST_SUITE_P(OnXServer, Tiles,
+                         testing::Values(Mosaic{"Default", 1024, 768, 48, 64}, Mosaic{"FractionalWidth", 1024, 768, 7, 48},
+                                         Mosaic{"OddSizes", 1366, 768, 37, 100}),
+                         [](const testing::TestParamInfo<Mosaic>& info) { return std::string(info.param.name); });
+
+TEST_P(Tiles, FillTheScreenWhereTheRulesPutThem)
+{
+    const Mosaic m = GetParam();
+    OnXServer x(m.width, m.height, configText(m.width, m.height, m.rows, m.cols, m.rows * m.cols));
+    x.start();
+    const std::string geometry = x.waitForWindow();
+    EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: " + std::to_string(m.width) + "x" + std::to_string(m.height)), std::string::npos)
+        << geometry;
+    expectTiles(x.display.screenshot(), m.rows, m.cols);
+    x.send({"xdotool", "key", "space"});
+    EXPECT_EQ(x.saver->wait(5s).status, 0);
+}
+
+struct Input {
+    const char* name;
+    std::vector<std::string> xdotool; // empty: SIGTERM
+    bool stops;
+};
+
+class Inputs : public testing::TestWithParam<Input> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    OnXServer, Inputs,
+    testing::Values(Input{"KeyPress", {"xdotool", "key", "space"}, true},
+                    Input{"MouseButtonPress", {"xdotool", "mousedown", "1"}, true},
+                    Input{"MouseClick", {"xdotool", "click", "3"}, true}, Input{"Sigterm", {}, true},
+                    Input{"MouseMotion", {"xdotool", "mousemove", "10", "10", "mousemove", "600", "500"}, false},
+                    Input{"KeyReleaseAlone", {"xdotool", "keyup", "a"}, false}),
+    [](const testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
+
+TEST_P(Inputs, EndTheProgramOrNot)
+{
+    const Input input = GetParam();
+    OnXServer x(640, 480, configText(640, 480, 30, 40));
+    x.send({"xdotool", "mousemove", "320", "240"});
+    x.start();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    if (input.xdotool.empty()) {
+        kill(x.saver->pid(), SIGTERM);
+    } else {
+        x.send(input.xdotool);
+    }
+    if (input.stops) {
+        const ProcessResult result = x.saver->wait(2s);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 0) << result.err;
+    } else {
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(x.saver->running());
+        x.send({"xdotool", "key", "space"});
+        EXPECT_EQ(x.saver->wait(2s).status, 0);
+    }
+}
+
+TEST(ResetBoxes, ShowOneAfterTheOtherWithTheDesktopsDialogTool)
+{
+    OnXServer x(1024, 768, std::nullopt);
+    x.start();
+    const std::vector<std::string> first = x.display.windows("^Error$", 30s);
+    ASSERT_EQ(first.size(), 1u) << "no box captioned Error";
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(x.display.windows("^mosaicDrift$", 0ms).empty()) << "the second box came before the first was dismissed";
+    EXPECT_TRUE(x.saver->running());
+
+    x.send({"xdotool", "windowfocus", "--sync", first[0], "key", "Return"});
+    const std::vector<std::string> second = x.display.windows("^mosaicDrift$", 30s);
+    ASSERT_EQ(second.size(), 1u) << "no box captioned mosaicDrift";
+    EXPECT_TRUE(x.display.windows("^Error$", 0ms).empty());
+    EXPECT_EQ(readFile(x.configPath()), defaultConfigText);
+
+    x.send({"xdotool", "windowfocus", "--sync", second[0], "key", "Return"});
+    const ProcessResult result = x.saver->wait(20s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+}
+
+}

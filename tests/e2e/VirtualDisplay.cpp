@@ -1,0 +1,85 @@
+#include "VirtualDisplay.h"
+
+#include <signal.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+VirtualDisplay::VirtualDisplay(int width, int height) : width(width), height(height)
+{
+    // Xvfb picks a free display number and writes it to the descriptor it is given once it
+    // accepts clients.
+    server = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+        Environment::current(), std::filesystem::current_path());
+    const std::string number = server->readLine(20s);
+    if (number.empty()) {
+        throw std::runtime_error("Xvfb did not start");
+    }
+    display = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    // A terminated server removes its socket and lock file.
+    kill(server->pid(), SIGTERM);
+    server->wait(10s);
+}
+
+Environment VirtualDisplay::environment(const std::filesystem::path& home) const
+{
+    Environment environment = Environment::current();
+    environment.set("DISPLAY", display)
+        .unset("WAYLAND_DISPLAY")
+        .unset("SDL_VIDEODRIVER")
+        .unset("DBUS_SESSION_BUS_ADDRESS")
+        .set("HOME", home.string())
+        .set("XDG_CONFIG_HOME", (home / ".config").string())
+        .set("XDG_CACHE_HOME", (home / ".cache").string())
+        .set("XDG_DATA_HOME", (home / ".local/share").string())
+        .set("XDG_RUNTIME_DIR", home.string())
+        .set("NO_AT_BRIDGE", "1")
+        .set("GTK_A11Y", "none");
+    return environment;
+}
+
+ProcessResult VirtualDisplay::client(const std::vector<std::string>& arguments) const
+{
+    Environment environment = Environment::current();
+    environment.set("DISPLAY", display);
+    return runProcess(arguments, environment, std::filesystem::current_path(), 20s);
+}
+
+std::vector<std::string> VirtualDisplay::windows(const std::string& pattern, std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const ProcessResult found = client({"xdotool", "search", "--onlyvisible", "--name", pattern});
+        std::vector<std::string> ids;
+        std::istringstream lines(found.out);
+        for (std::string id; std::getline(lines, id);) {
+            ids.push_back(id);
+        }
+        if (!ids.empty() || std::chrono::steady_clock::now() >= deadline) {
+            return ids;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+VirtualDisplay::Picture VirtualDisplay::screenshot() const
+{
+    const ProcessResult shot = client({"sh", "-c", "xwd -root -silent | convert xwd:- -depth 8 rgb:-"});
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(shot.out.begin(), shot.out.end());
+    if (picture.rgb.size() != static_cast<std::size_t>(width) * height * 3) {
+        throw std::runtime_error("screenshot failed: " + shot.err);
+    }
+    return picture;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "../Process.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An Xvfb server of its own on a free display number, stopped when the object goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return display; }
+    // The environment of a program on this display, with its home inside `home`.
+    Environment environment(const std::filesystem::path& home) const;
+    // Runs an X client such as xdotool on this display; returns its standard output.
+    ProcessResult client(const std::vector<std::string>& arguments) const;
+    // The visible windows whose name matches `pattern`, waiting up to `limit` for one.
+    std::vector<std::string> windows(const std::string& pattern, std::chrono::milliseconds limit) const;
+
+    // The whole screen as 8-bit RGB triples, row after row.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        unsigned pixel(int x, int y) const
+        {
+            const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+            return unsigned(rgb[at]) << 16 | unsigned(rgb[at + 1]) << 8 | rgb[at + 2];
+        }
+    };
+    Picture screenshot() const;
+
+private:
+    std::unique_ptr<Process> server;
+    std::string display;
+    int width;
+    int height;
+};
