@@ -111,6 +111,8 @@ struct Mosaic {
     int width, height, rows, cols;
 };
 
+void PrintTo(const Mosaic& m, std::ostream* out) { *out << m.name; }
+
 class Tiles : public testing::TestWithParam<Mosaic> {};
 
 INSTANTIATE_TEST_SUITE_P(OnXServer, Tiles,
@@ -137,6 +139,8 @@ struct Input {
     std::vector<std::string> xdotool; // empty: SIGTERM
     bool stops;
 };
+
+void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
 
 class Inputs : public testing::TestWithParam<Input> {};
 

@@ -1,0 +1,211 @@
+// One frame of the screen saver, timed at several resolutions on SDL's dummy driver, next to
+// the memory floor of a frame: clearing, filling and copying a buffer of the screen's size.
+//
+//   cmake --build build --target bench && build/bench/frame_bench
+#include "mosaic/ColorGrid.h"
+#include "saver/ScreenSaver.h"
+#include "surface/SdlSurface.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Case {
+    int width, height, bpp, rows, cols, speed;
+};
+
+const Case defaultTiles{1024, 768, 32, 48, 64, 100};
+const Case fractionalTiles{1024, 768, 32, 7, 48, 100};
+const Case oddTiles{1366, 768, 32, 37, 100, 100};
+const Case pixelPath{1024, 768, 32, 768, 1024, 100};
+const Case fullHdTiles{1920, 1080, 32, 68, 120, 100};
+const Case fullHdPixels{1920, 1080, 32, 1080, 1920, 100};
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds for one memset clear, one memset fill and one memcpy of a screen-sized buffer: the
+// least a frame that clears, draws every pixel and presents could cost. Best of many runs.
+double memoryFloor(const Case& c)
+{
+    const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height * (c.bpp / 8);
+    std::vector<unsigned char> back(bytes);
+    std::vector<unsigned char> front(bytes);
+    double best = 1e9;
+    for (int run = 0; run < 200; ++run) {
+        const auto start = Clock::now();
+        std::memset(back.data(), 0, bytes);
+        std::memset(back.data(), 0x5A, bytes);
+        std::memcpy(front.data(), back.data(), bytes);
+        benchmark::DoNotOptimize(front.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// A configuration file for one case, removed afterwards.
+class ConfigFor {
+public:
+    explicit ConfigFor(const Case& c)
+        : path(std::filesystem::temp_directory_path() / ("mosaicDrift-bench-" + std::to_string(getpid()) + ".conf"))
+    {
+        std::ofstream(path) << "xRes = " << c.width << "\nyRes = " << c.height << "\nbpp = " << c.bpp
+                            << "\nrows = " << c.rows << "\ncols = " << c.cols << "\nspeed = " << c.speed << "\n";
+    }
+    ~ConfigFor() { std::filesystem::remove(path); }
+    const std::filesystem::path path;
+};
+
+void report(benchmark::State& state, const Case& c, double seconds, std::int64_t frames)
+{
+    const double perFrame = seconds / static_cast<double>(frames);
+    const double floor = memoryFloor(c);
+    state.counters["ms_per_frame"] = perFrame * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["x_floor"] = perFrame / floor;
+    state.counters["fps"] = 1.0 / perFrame;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// The whole frame as the screen saver runs it: drain, recolour, draw, flip, clear.
+void frame(benchmark::State& state, Case c)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ConfigFor config(c);
+    ScreenSaver saver(config.path.string());
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        saver.frame();
+    }
+    report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
+    state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
+}
+
+// The program's own work in a frame: everything but SDL's flip.
+void ownWork(benchmark::State& state, Case c)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_VIDEO);
+    {
+        SdlSurface surface(c.width, c.height, c.bpp, true);
+        ColorGrid grid(c.rows, c.cols, &surface);
+        const auto start = Clock::now();
+        for (auto _ : state) {
+            for (int n = 0; n < c.speed; ++n) {
+                grid.randomizeCell();
+            }
+            grid.draw();
+            surface.clear();
+        }
+        report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
+    }
+    SDL_Quit();
+}
+
+// The pixel path written as a plain loop that asks SDL_MapRGB for every pixel: the yardstick
+// for the pixel path's own frame rate.
+void plainMapRgbFrame(benchmark::State& state, Case c)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_VIDEO);
+    {
+        SdlSurface surface(c.width, c.height, c.bpp, true);
+        ColorGrid grid(c.rows, c.cols, &surface);
+        SDL_Surface* screen = SDL_GetVideoSurface();
+        const auto start = Clock::now();
+        for (auto _ : state) {
+            for (int n = 0; n < c.speed; ++n) {
+                grid.randomizeCell();
+            }
+            if (SDL_MUSTLOCK(screen)) {
+                SDL_LockSurface(screen);
+            }
+            const Color* cell = grid.getCells().data();
+            for (int y = 0; y < c.rows; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+                for (int x = 0; x < c.cols; ++x, ++cell) {
+                    row[x] = SDL_MapRGB(screen->format, static_cast<Uint8>(cell->r), static_cast<Uint8>(cell->g),
+                                        static_cast<Uint8>(cell->b));
+                }
+            }
+            if (SDL_MUSTLOCK(screen)) {
+                SDL_UnlockSurface(screen);
+            }
+            surface.flip();
+            surface.clear();
+        }
+        report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
+    }
+    SDL_Quit();
+}
+
+// The memory floor itself, as a case of its own.
+void floorOnly(benchmark::State& state, Case c)
+{
+    const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height * (c.bpp / 8);
+    std::vector<unsigned char> back(bytes);
+    std::vector<unsigned char> front(bytes);
+    for (auto _ : state) {
+        std::memset(back.data(), 0, bytes);
+        std::memset(back.data(), 0x5A, bytes);
+        std::memcpy(front.data(), back.data(), bytes);
+        benchmark::DoNotOptimize(front.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// From nothing to the first presented frame: read the file, start SDL, set the mode, build the
+// mosaic, run one frame, and tear it all down again.
+void startUp(benchmark::State& state, Case c)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ConfigFor config(c);
+    for (auto _ : state) {
+        ScreenSaver saver(config.path.string());
+        saver.frame();
+    }
+}
+
+}
+
+BENCHMARK_CAPTURE(floorOnly, 1024x768x32, defaultTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ownWork, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, tiles_48x7_1024x768, fractionalTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ownWork, tiles_48x7_1024x768, fractionalTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floorOnly, 1366x768x32, oddTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, tiles_100x37_1366x768, oddTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ownWork, tiles_100x37_1366x768, oddTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ownWork, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainMapRgbFrame, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floorOnly, 1920x1080x32, fullHdTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, tiles_120x68_1920x1080, fullHdTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ownWork, tiles_120x68_1920x1080, fullHdTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, pixels_1920x1080, fullHdPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startUp, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startUp, pixels_1920x1080, fullHdPixels)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
