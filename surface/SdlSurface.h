@@ -6,7 +6,7 @@
 
 // The Surface on SDL's video surface. Nothing of the screen is cached: size, format,
 // pitch and pixel address are read from `screen` at every call.
-class SdlSurface : public Surface {
+class SdlSurface final : public Surface {
 public:
     // Sets the video mode; when SDL refuses it, prints why and ends the process with status 1.
     SdlSurface(int width, int height, int bitsPerPixel, bool fullscreen);
@@ -33,6 +33,7 @@ public:
 private:
     Uint32 mapColour(const Color& colour) const;
     bool pixelsWritable() const;
+    bool fillDirectly(const SDL_Rect& rect, Uint32 value);
 
     SDL_Surface* screen;
     // Whether a lock that the screen needs is held; pixels are never written without it.

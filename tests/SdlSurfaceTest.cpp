@@ -1,4 +1,7 @@
 #include "SdlScreen.h"
+#include "mosaic/Random15.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,66 @@ TEST(SdlSurfaceDeathTest, RefusedModeEndsTheProcessWithStatusOne)
             SdlScreen screen(-5, 10, 32);
         },
         testing::ExitedWithCode(1), "");
+}
+
+}
+
+namespace {
+
+// The pixel value mapping is worked out from the format without asking SDL; it must agree with
+// SDL_MapRGB for every value of every channel.
+TEST_P(SdlSurfaceDepth, PixelValuesAreExactlyWhatSdlMapsForEveryChannelValue)
+{
+    SdlScreen screen(4, 1, GetParam());
+    SdlSurface& surface = screen.surface();
+    const Uint32 keep = GetParam() >= 32 ? 0xFFFFFFFFu : (1u << GetParam()) - 1u;
+    for (const int other : {0, 77, 255}) {
+        for (int value = 0; value < 256; ++value) {
+            const Color colours[] = {{value, other, other}, {other, value, other}, {other, other, value}};
+            for (const Color& colour : colours) {
+                surface.lock();
+                surface.putPixel(0, 0, colour);
+                surface.unlock();
+                surface.fillRect(1, 0, 3, 1, colour);
+                const Uint32 expected = screen.mapped(colour) & keep;
+                ASSERT_EQ(screen.pixelAt(0, 0), expected) << colour.r << "," << colour.g << "," << colour.b;
+                ASSERT_EQ(screen.pixelAt(1, 0), expected) << colour.r << "," << colour.g << "," << colour.b;
+                ASSERT_EQ(screen.pixelAt(2, 0), expected) << colour.r << "," << colour.g << "," << colour.b;
+                ASSERT_EQ(screen.pixelAt(3, 0), 0u);
+            }
+        }
+    }
+}
+
+// fillRect writes rows itself on a screen that needs no lock; every pixel must come out as
+// SDL_FillRect would leave it, clipping included.
+TEST_P(SdlSurfaceDepth, FillRectAgreesWithSdlsOwnFill)
+{
+    SdlScreen screen(61, 37, GetParam());
+    SDL_Surface* s = screen.screen();
+    SDL_Surface* reference = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, s->format->BitsPerPixel,
+                                                  s->format->Rmask, s->format->Gmask, s->format->Bmask, s->format->Amask);
+    ASSERT_NE(reference, nullptr);
+    SDL_FillRect(reference, nullptr, 0);
+    Random15 random(4242);
+    for (int n = 0; n < 300; ++n) {
+        const int x1 = random.draw() % 90 - 15;
+        const int y1 = random.draw() % 60 - 12;
+        const int x2 = x1 + random.draw() % 40;
+        const int y2 = y1 + random.draw() % 30;
+        const Color colour{random.draw() % 255, random.draw() % 255, random.draw() % 255};
+        screen.surface().fillRect(x1, y1, x2, y2, colour);
+        SDL_Rect rect{static_cast<Sint16>(x1), static_cast<Sint16>(y1), static_cast<Uint16>(x2 - x1),
+                      static_cast<Uint16>(y2 - y1)};
+        SDL_FillRect(reference, &rect, screen.mapped(colour));
+    }
+    const int rowBytes = s->w * s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* got = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        const auto* want = static_cast<const Uint8*>(reference->pixels) + y * reference->pitch;
+        ASSERT_TRUE(std::equal(got, got + rowBytes, want)) << "row " << y;
+    }
+    SDL_FreeSurface(reference);
 }
 
 }
