@@ -10,6 +10,9 @@ HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
 # for the tests on the X server.
 TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils "${HEADLESS_PACKAGES[@]}")
 
+# The sanitizer and fuzzing build.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+
 ensure_packages() {
     local missing=() package
     for package in "$@"; do

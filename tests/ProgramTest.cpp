@@ -209,6 +209,13 @@ TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
 
 TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#endif
+#endif
     const std::string content = "xRes = 64\nyRes = 48\nbpp = 32\nrows = 20000\ncols = 20000\nspeed = 5\n";
     writeFile(config(), content);
     Environment environment = tools.environment();

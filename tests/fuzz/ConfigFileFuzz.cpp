@@ -1,0 +1,161 @@
+// Arbitrary bytes as a configuration file: the store must never crash, must agree with a small
+// model of the line and number rules written apart from it, and must keep every entry it read
+// through save and a fresh load.
+#include "config/ConfigFile.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+// The line rules: lines end at "\n", a "\r" just before it belongs to the line end, a line that
+// starts with "#" or "\r" is a comment, the first "=" splits key from value, and spaces (only
+// spaces) are trimmed at the key's end and at both ends of the value.
+Entries modelEntries(std::string_view text)
+{
+    Entries entries;
+    while (true) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        if (newline != std::string_view::npos && line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && line[0] != '#' && line[0] != '\r') {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos) {
+                std::string_view key = line.substr(0, equals);
+                std::string_view value = line.substr(equals + 1);
+                const std::size_t keyEnd = key.find_last_not_of(' ');
+                key = keyEnd == std::string_view::npos ? std::string_view() : key.substr(0, keyEnd + 1);
+                const std::size_t valueStart = value.find_first_not_of(' ');
+                value = valueStart == std::string_view::npos ? std::string_view() : value.substr(valueStart);
+                const std::size_t valueEnd = value.find_last_not_of(' ');
+                value = valueEnd == std::string_view::npos ? std::string_view() : value.substr(0, valueEnd + 1);
+                entries.insert_or_assign(std::string(key), std::string(value));
+            }
+        }
+        if (newline == std::string_view::npos) {
+            return entries;
+        }
+        text.remove_prefix(newline + 1);
+    }
+}
+
+// The number rules: C white space, one sign, decimal digits up to the first other character,
+// within the signed 32-bit range.
+std::optional<int> modelNumber(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text.remove_prefix(start);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    std::string number = negative ? "-" : "";
+    number.append(text.substr(0, digits));
+    long long value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// A file in memory that the store can open by name, holding `content`.
+std::string memoryFile(int& descriptor, std::string_view content)
+{
+    if (descriptor == -1) {
+        descriptor = memfd_create("mosaicDrift-fuzz", 0);
+    }
+    if (descriptor == -1 || ftruncate(descriptor, 0) != 0
+        || pwrite(descriptor, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
+        std::abort();
+    }
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+int inputFile = -1;
+int savedFile = -1;
+
+[[noreturn]] void disagree(const char* what, const std::string& key)
+{
+    std::fprintf(stderr, "disagreement: %s (key of %zu bytes)\n", what, key.size());
+    std::abort();
+}
+
+void checkLookups(const ConfigFile& config, const Entries& expected, const std::string& key)
+{
+    const auto found = expected.find(key);
+    std::string text = "\x01untouched";
+    const bool hasText = config.get(key, text);
+    if (hasText != (found != expected.end()) || (hasText ? text != found->second : text != "\x01untouched")) {
+        disagree("text lookup", key);
+    }
+    constexpr int sentinel = 0x5eed;
+    int number = sentinel;
+    const bool hasNumber = config.get(key, number);
+    if (hasNumber != hasText) {
+        disagree("numeric lookup result", key);
+    }
+    const int wanted = hasText ? modelNumber(found->second).value_or(sentinel) : sentinel;
+    if (number != wanted) {
+        disagree("numeric value", key);
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const ConfigFile config(memoryFile(inputFile, content));
+    const Entries expected = modelEntries(content);
+    if (config.getEntries() != expected) {
+        disagree("entries", {});
+    }
+    for (const auto& entry : expected) {
+        checkLookups(config, expected, entry.first);
+    }
+    for (const char* key : {"xRes", "yRes", "bpp", "rows", "cols", "speed", "", "missing"}) {
+        checkLookups(config, expected, key);
+    }
+
+    // Saved and read back, every entry returns, except a value that ends in a carriage return:
+    // the format has no escape, and on reading that return belongs to the line end, after which
+    // the spaces before it are trimmed.
+    const std::string saved = memoryFile(savedFile, {});
+    config.save(saved);
+    const Entries reloaded = ConfigFile(saved).getEntries();
+    Entries keepable;
+    for (const auto& [key, value] : expected) {
+        std::string kept = value;
+        if (kept.ends_with('\r')) {
+            kept.pop_back();
+            kept.erase(kept.find_last_not_of(' ') + 1);
+        }
+        keepable[key] = kept;
+    }
+    if (reloaded != keepable) {
+        disagree("save and reload", {});
+    }
+    return 0;
+}
