@@ -8,7 +8,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev)
 HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
 # What the tests add: the test framework, util-linux's setpriv and prlimit, and a real dialog tool
 # for the tests on the X server.
-TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils "${HEADLESS_PACKAGES[@]}")
+TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base "${HEADLESS_PACKAGES[@]}")
 
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
