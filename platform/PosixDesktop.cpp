@@ -1,5 +1,7 @@
 #include "platform/PosixDesktop.h"
 
+#include "platform/ArgumentVector.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -23,16 +25,6 @@ bool hasDisplay()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-std::vector<char*> argumentVector(std::vector<std::string>& arguments)
-{
-    std::vector<char*> vector;
-    for (std::string& argument : arguments) {
-        vector.push_back(argument.data());
-    }
-    vector.push_back(nullptr);
-    return vector;
 }
 
 // Starts a program found on PATH; returns its process id, or -1 when it could not be started.

@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include "platform/ArgumentVector.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,16 +54,6 @@ std::vector<std::string> Environment::entries() const
 
 namespace {
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> list;
-    for (std::string& text : strings) {
-        list.push_back(text.data());
-    }
-    list.push_back(nullptr);
-    return list;
-}
-
 void readAvailable(int& descriptor, std::string& into)
 {
     char buffer[4096];
@@ -99,7 +91,7 @@ Process::Process(const std::vector<std::string>& arguments, const Environment& e
     std::vector<std::string> argumentCopy = arguments;
     std::vector<std::string> environmentCopy = environment.entries();
     const int failed = posix_spawnp(&child, argumentCopy[0].c_str(), &actions, &attributes,
-                                    pointers(argumentCopy).data(), pointers(environmentCopy).data());
+                                    argumentVector(argumentCopy).data(), argumentVector(environmentCopy).data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(out[1]);
