@@ -2,6 +2,7 @@
 #include "Process.h"
 #include "launcher/DefaultConfig.h"
 
+#include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -50,24 +51,31 @@ protected:
 
 TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
 {
+    enum class Does { Nothing, Configure, Reset };
     struct Case {
         std::vector<std::string> switches;
         int status;
-        bool configures;
+        Does does;
     };
     const Case cases[] = {
-        {{}, 1, false},
-        {{"/c"}, 0, true},
-        {{"/C"}, 0, true},
-        {{"-c"}, 0, true},
-        {{"xc"}, 0, true},
-        {{"/p", "/s"}, 0, false},
-        {{"/a"}, 0, false},
-        {{"s"}, 0, false},
-        {{""}, 0, false},
+        {{}, 1, Does::Nothing},
+        {{"/c"}, 0, Does::Configure},
+        {{"/C"}, 0, Does::Configure},
+        {{"-c"}, 0, Does::Configure},
+        {{"xc"}, 0, Does::Configure},
+        {{"/s"}, 0, Does::Reset},
+        {{"/S"}, 0, Does::Reset},
+        {{"-s"}, 0, Does::Reset},
+        {{"/s:123"}, 0, Does::Reset},
+        {{"/p", "/s"}, 0, Does::Nothing},
+        {{"/a"}, 0, Does::Nothing},
+        {{"s"}, 0, Does::Nothing},
+        {{""}, 0, Does::Nothing},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(tools.log());
+        std::filesystem::remove(config());
+        std::filesystem::remove(config() + ".bak");
         std::vector<std::string> arguments{program()};
         arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
         const ProcessResult result = run(arguments);
@@ -75,11 +83,23 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
         EXPECT_EQ(result.status, c.status) << name;
         EXPECT_EQ(result.out + result.err, "") << name;
         // xdg-open is not waited for: give it a moment to leave its record.
-        for (int tries = 0; c.configures && tries < 200 && tools.calls().empty(); ++tries) {
+        for (int tries = 0; c.does == Does::Configure && tries < 200 && tools.calls().empty(); ++tries) {
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_EQ(tools.calls(), (c.configures ? Calls{{"xdg-open", config()}} : Calls{})) << name;
-        EXPECT_FALSE(std::filesystem::exists(config())) << name;
+        switch (c.does) {
+        case Does::Nothing:
+            EXPECT_EQ(tools.calls(), Calls{}) << name;
+            EXPECT_FALSE(std::filesystem::exists(config())) << name;
+            break;
+        case Does::Configure:
+            EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", config()}})) << name;
+            EXPECT_FALSE(std::filesystem::exists(config())) << name;
+            break;
+        case Does::Reset:
+            EXPECT_EQ(tools.calls(), resetBoxes(resetDone)) << name;
+            EXPECT_EQ(readFile(config()), defaultConfigText) << name;
+            break;
+        }
     }
 }
 
@@ -197,13 +217,19 @@ TEST_F(ProgramTest, SettingsThatCannotWorkAreRefusedAndTheFileKept)
 
 TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
 {
+    // What this SDL runtime says when it refuses the mode.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(SDL_SetVideoMode(-5, 48, 32, SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF | SDL_FULLSCREEN), nullptr);
+    const std::string reason = SDL_GetError();
+    SDL_Quit();
+    ASSERT_FALSE(reason.empty());
+
     writeFile(config(), "xRes = -5\nyRes = 48\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n");
     const ProcessResult result = run({program(), "/s"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("Can't set video mode: ", 0), 0u) << result.out;
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
-    EXPECT_TRUE(result.out.ends_with("\n"));
-    EXPECT_GT(result.out.size(), std::string("Can't set video mode: \n").size());
+    EXPECT_EQ(result.out, "Can't set video mode: " + reason + "\n");
+    EXPECT_EQ(result.err, "");
     EXPECT_TRUE(tools.calls().empty());
 }
 
