@@ -34,8 +34,12 @@ void fillPixels(Uint8* at, std::size_t count, Pixel value)
 {
 #if defined(__SSE2__)
     constexpr std::size_t perStore = 16 / sizeof(Pixel);
-    const __m128i pattern = sizeof(Pixel) == 4 ? _mm_set1_epi32(static_cast<int>(value))
-                                               : _mm_set1_epi16(static_cast<short>(value));
+    __m128i pattern;
+    if constexpr (sizeof(Pixel) == 4) {
+        pattern = _mm_set1_epi32(static_cast<int>(value));
+    } else {
+        pattern = _mm_set1_epi16(static_cast<short>(value));
+    }
     for (; count >= perStore; count -= perStore, at += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pattern);
     }
