@@ -40,6 +40,13 @@ void fillPixels(Uint8* at, std::size_t count, Pixel value)
     } else {
         pattern = _mm_set1_epi16(static_cast<short>(value));
     }
+    // A cache line at a time, then 16 bytes at a time.
+    for (; count >= 4 * perStore; count -= 4 * perStore, at += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pattern);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), pattern);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32), pattern);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 48), pattern);
+    }
     for (; count >= perStore; count -= perStore, at += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pattern);
     }
