@@ -90,12 +90,13 @@ void ColorGrid::drawTiles()
 
 void ColorGrid::drawPixels()
 {
-    surface->lock();
+    Surface* const target = surface;
+    target->lock();
     const Color* cell = cells.data();
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < cols; ++x) {
-            surface->putPixel(x, y, *cell++);
+            target->putPixel(x, y, *cell++);
         }
     }
-    surface->unlock();
+    target->unlock();
 }

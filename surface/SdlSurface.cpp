@@ -119,21 +119,19 @@ int SdlSurface::getWidth() { return screen->w; }
 
 void SdlSurface::lock()
 {
-    if (SDL_MUSTLOCK(screen)) {
-        lockHeld = SDL_LockSurface(screen) == 0;
-    }
+    pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 : true;
 }
 
 void SdlSurface::unlock()
 {
     if (SDL_MUSTLOCK(screen)) {
         SDL_UnlockSurface(screen);
-        lockHeld = false;
     }
+    pixelsOpen = false;
 }
 
 
-bool SdlSurface::pixelsWritable() const { return lockHeld || !SDL_MUSTLOCK(screen); }
+bool SdlSurface::pixelsWritable() const { return pixelsOpen || !SDL_MUSTLOCK(screen); }
 
 void SdlSurface::putPixel(int x, int y, const Color& colour)
 {

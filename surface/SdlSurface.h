@@ -36,6 +36,8 @@ private:
     bool fillDirectly(const SDL_Rect& rect, Uint32 value);
 
     SDL_Surface* screen;
-    // Whether a lock that the screen needs is held; pixels are never written without it.
-    bool lockHeld = false;
+    // Set between lock() and unlock() when the screen is locked or needs no lock; checked first
+    // so that the pixel path pays one test per pixel. Pixels are never written to a screen that
+    // needs a lock it does not hold.
+    bool pixelsOpen = false;
 };
