@@ -217,3 +217,28 @@ TEST_P(SdlSurfaceDepth, FillRectAgreesWithSdlsOwnFill)
 }
 
 }
+
+namespace {
+
+// A screen that needs a lock gets pixels only while the lock is held.
+TEST(SdlSurface, NoPixelWithoutTheLockAScreenNeeds)
+{
+    SdlScreen screen(8, 8, 32);
+    SDL_Surface* s = screen.screen();
+    const Uint32 flags = s->flags;
+    s->flags |= SDL_ASYNCBLIT; // now SDL_MUSTLOCK holds, as for a hardware screen
+    ASSERT_TRUE(SDL_MUSTLOCK(s));
+    const Color colour{10, 20, 30};
+    screen.surface().putPixel(1, 1, colour);
+    const Uint32 outside = screen.pixelAt(1, 1);
+    screen.surface().lock();
+    screen.surface().putPixel(2, 2, colour);
+    screen.surface().unlock();
+    screen.surface().putPixel(3, 3, colour);
+    s->flags = flags;
+    EXPECT_EQ(outside, 0u);
+    EXPECT_EQ(screen.pixelAt(2, 2), screen.mapped(colour));
+    EXPECT_EQ(screen.pixelAt(3, 3), 0u);
+}
+
+}
