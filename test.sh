@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test: the unit tests and
-# the tests on a virtual X server; the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer for about 30 seconds.
+# the tests on a virtual X server; the unit tests again on the classic SDL runtime, and under
+# AddressSanitizer and UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer
+# for about 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -12,6 +13,10 @@ echo "== build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== unit tests on the classic SDL 1.2 runtime (the same binaries)"
+classic=$(scripts/classic-sdl.sh)
+LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging'
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
