@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
+
+#include <unistd.h>
 
 SdlVideo::SdlVideo()
 {
@@ -57,7 +60,23 @@ ScreenSaver::Settings ScreenSaver::readSettings(const ConfigFile& config)
         throw UnusableSetting{"rows = " + std::to_string(read.rows) + " and cols = " + std::to_string(read.cols)
                               + ": more than 2147483647 tiles"};
     }
+    // Tiles whose colours cannot fit in the machine's memory are an allocation failure: left to
+    // the allocator, zeroing them would run the machine out of memory instead of failing.
+    const std::uint64_t cellBytes = static_cast<std::uint64_t>(read.rows) * read.cols * sizeof(Color);
+    if (cellBytes > physicalMemory()) {
+        throw std::bad_alloc();
+    }
     return read;
+}
+
+std::uint64_t ScreenSaver::physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
 void ScreenSaver::run()

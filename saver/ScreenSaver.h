@@ -4,6 +4,7 @@
 #include "mosaic/ColorGrid.h"
 #include "surface/Surface.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,8 @@ public:
 // loop until a key press, a mouse button press or release, or a close request.
 class ScreenSaver {
 public:
-    // Throws badConfigFile when a setting is missing and UnusableSetting when one cannot work,
-    // both before SDL is started.
+    // Throws badConfigFile when a setting is missing, UnusableSetting when one cannot work, and
+    // std::bad_alloc when the tiles' colours would not fit in memory, all before SDL is started.
     explicit ScreenSaver(const std::string& configPath);
 
     ScreenSaver(const ScreenSaver&) = delete;
@@ -48,6 +49,7 @@ private:
         int speed = 0;
     };
     static Settings readSettings(const ConfigFile& config);
+    static std::uint64_t physicalMemory();
 
     // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
     // then SDL, and the configuration store last.

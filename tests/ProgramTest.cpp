@@ -233,6 +233,22 @@ TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
     EXPECT_TRUE(tools.calls().empty());
 }
 
+TEST_F(ProgramTest, AMosaicLargerThanTheMachinesMemoryIsNotAttempted)
+{
+    // The most tiles the settings allow need 25.8 GB of colours.
+    const std::uint64_t memory = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    if (memory >= 46340ull * 46340ull * 12ull) {
+        GTEST_SKIP() << "this machine has memory for the largest mosaic the settings allow";
+    }
+    const std::string content = "xRes = 64\nyRes = 48\nbpp = 32\nrows = 46340\ncols = 46340\nspeed = 5\n";
+    writeFile(config(), content);
+    const ProcessResult result = run({program(), "/s"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "mosaicDrift: out of memory\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(config()), content);
+}
+
 TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
 {
 #if defined(__SANITIZE_ADDRESS__)
