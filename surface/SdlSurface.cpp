@@ -139,26 +139,28 @@ void SdlSurface::putPixel(int x, int y, const Color& colour)
         return;
     }
     const Uint32 value = mapColour(colour);
-    const int bytesPerPixel = screen->format->BytesPerPixel;
-    Uint8* pixel = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch
-        + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
-    switch (bytesPerPixel) {
-    case 1:
-        *pixel = static_cast<Uint8>(value);
+    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
+    const auto column = static_cast<std::ptrdiff_t>(x);
+    // Each case works out its own address, so that the usual 4-byte pixel is a shift and a store.
+    switch (screen->format->BytesPerPixel) {
+    case 4:
+        std::memcpy(row + column * 4, &value, 4);
         break;
-    case 2: {
-        const auto half = static_cast<Uint16>(value);
-        std::memcpy(pixel, &half, sizeof half);
-        break;
-    }
-    case 3:
+    case 3: {
         // Three bytes at increasing addresses, lowest byte of the value first.
+        Uint8* pixel = row + column * 3;
         pixel[0] = static_cast<Uint8>(value);
         pixel[1] = static_cast<Uint8>(value >> 8);
         pixel[2] = static_cast<Uint8>(value >> 16);
         break;
-    case 4:
-        std::memcpy(pixel, &value, sizeof value);
+    }
+    case 2: {
+        const auto half = static_cast<Uint16>(value);
+        std::memcpy(row + column * 2, &half, 2);
+        break;
+    }
+    case 1:
+        row[column] = static_cast<Uint8>(value);
         break;
     default:
         break;
