@@ -95,22 +95,9 @@ void SdlSurface::flip() { SDL_Flip(screen); }
 
 void SdlSurface::clear()
 {
-    // Value 0 is all-zero bytes at any depth: a screen that needs no lock is cleared row by row
-    // in its memory, the whole buffer at once when its rows have no padding.
-    if (SDL_MUSTLOCK(screen)) {
+    if (!fillDirectly(screen->clip_rect, 0)) {
         SDL_FillRect(screen, nullptr, 0);
-        return;
     }
-    const SDL_Rect& clip = screen->clip_rect;
-    const int bytesPerPixel = screen->format->BytesPerPixel;
-    const auto rowBytes = static_cast<std::size_t>(clip.w) * bytesPerPixel;
-    auto* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(clip.y) * screen->pitch
-        + static_cast<std::ptrdiff_t>(clip.x) * bytesPerPixel;
-    if (rowBytes == screen->pitch) {
-        std::memset(row, 0, rowBytes * clip.h);
-        return;
-    }
-    fillRows(row, screen->pitch, clip.h, [&](Uint8* at) { std::memset(at, 0, rowBytes); });
 }
 
 int SdlSurface::getHeight() { return screen->h; }
@@ -129,7 +116,6 @@ void SdlSurface::unlock()
     }
     pixelsOpen = false;
 }
-
 
 bool SdlSurface::pixelsWritable() const { return pixelsOpen || !SDL_MUSTLOCK(screen); }
 
@@ -185,18 +171,19 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     rect.w = static_cast<Uint16>(x2 - x1);
     rect.h = static_cast<Uint16>(y2 - y1);
     const Uint32 value = mapColour(colour);
-    if (SDL_MUSTLOCK(screen) || !fillDirectly(rect, value)) {
+    if (!fillDirectly(rect, value)) {
         SDL_FillRect(screen, &rect, value);
     }
 }
 
 // Fills a rectangle of a screen that needs no lock straight in its memory, clipped to the clip
 // rectangle as SDL_FillRect clips it. Some runtimes fill narrow rectangles one pixel at a time;
-// this writes whole rows. Returns false for a pixel size it does not handle.
+// this writes whole rows. Returns false, leaving the fill to SDL, for a screen that must be locked
+// or a pixel size it does not handle.
 bool SdlSurface::fillDirectly(const SDL_Rect& rect, Uint32 value)
 {
     const int bytesPerPixel = screen->format->BytesPerPixel;
-    if (bytesPerPixel < 1 || bytesPerPixel > 4) {
+    if (SDL_MUSTLOCK(screen) || bytesPerPixel < 1 || bytesPerPixel > 4) {
         return false;
     }
     const SDL_Rect& clip = screen->clip_rect;
@@ -211,10 +198,19 @@ bool SdlSurface::fillDirectly(const SDL_Rect& rect, Uint32 value)
     const int pitch = screen->pitch;
     Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(top) * pitch
         + static_cast<std::ptrdiff_t>(left) * bytesPerPixel;
+    // One byte a pixel, or value 0 (the clear) at any size: a memset, over the whole area at once
+    // when its rows follow each other without padding.
+    if (bytesPerPixel == 1 || value == 0) {
+        const auto rowBytes = width * static_cast<std::size_t>(bytesPerPixel);
+        const auto fill = static_cast<Uint8>(value);
+        if (rowBytes == static_cast<std::size_t>(pitch)) {
+            std::memset(row, fill, rowBytes * static_cast<std::size_t>(bottom - top));
+        } else {
+            fillRows(row, pitch, bottom - top, [&](Uint8* at) { std::memset(at, fill, rowBytes); });
+        }
+        return true;
+    }
     switch (bytesPerPixel) {
-    case 1:
-        fillRows(row, pitch, bottom - top, [&](Uint8* at) { std::memset(at, static_cast<Uint8>(value), width); });
-        break;
     case 2:
         fillRows(row, pitch, bottom - top, [&](Uint8* at) { fillPixels<Uint16>(at, width, static_cast<Uint16>(value)); });
         break;
