@@ -66,23 +66,20 @@ void ColorGrid::draw()
 // which pixel column or row a boundary falls on, and the picture depends on it.
 void ColorGrid::drawTiles()
 {
-    float carriedX = 0.0f;
     float carriedY = -cellHeight;
     const Color* cell = cells.data();
     for (int row = 0; row < rows; ++row) {
-        double x = 0.0;
-        const double y = static_cast<double>(carriedY) + cellHeight;
-        const int y1 = static_cast<int>(y);
-        const int y2 = static_cast<int>(y + cellHeight);
         // The first tile of a row takes its top edge unrounded, the others the rounded one.
-        surface->fillRect(0, y1, static_cast<int>(x + cellWidth), y2, *cell++);
-        carriedX = static_cast<float>(x);
+        const double y = static_cast<double>(carriedY) + cellHeight;
+        surface->fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
+                          static_cast<int>(y + cellHeight), *cell++);
         carriedY = static_cast<float>(y);
-        const int y1Rest = static_cast<int>(static_cast<double>(carriedY));
-        const int y2Rest = static_cast<int>(static_cast<double>(carriedY) + cellHeight);
+        float carriedX = 0.0f;
+        const int y1 = static_cast<int>(static_cast<double>(carriedY));
+        const int y2 = static_cast<int>(static_cast<double>(carriedY) + cellHeight);
         for (int col = 1; col < cols; ++col) {
-            x = static_cast<double>(carriedX) + cellWidth;
-            surface->fillRect(static_cast<int>(x), y1Rest, static_cast<int>(x + cellWidth), y2Rest, *cell++);
+            const double x = static_cast<double>(carriedX) + cellWidth;
+            surface->fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
             carriedX = static_cast<float>(x);
         }
     }
