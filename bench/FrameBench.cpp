@@ -103,7 +103,8 @@ void frame(benchmark::State& state, Case c)
     state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
 }
 
-// The program's own work in a frame: everything but SDL's flip.
+// The program's own work in a frame: everything but SDL's flip. The surface paints the fills and
+// the clear it held back first thing in flip; that painting is the program's own and is timed.
 void ownWork(benchmark::State& state, Case c)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -117,6 +118,7 @@ void ownWork(benchmark::State& state, Case c)
                 grid.randomizeCell();
             }
             grid.draw();
+            surface.paintPending();
             surface.clear();
         }
         report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());

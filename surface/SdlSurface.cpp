@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,13 +21,9 @@ namespace {
     return SDL_MapRGB(const_cast<SDL_PixelFormat*>(format), r, g, b);
 }
 
-template <typename Fill>
-void fillRows(Uint8* row, int pitch, int rows, Fill fill)
-{
-    for (int y = 0; y < rows; ++y, row += pitch) {
-        fill(row);
-    }
-}
+// At most this many fills are held back; one more paints them first. Keeps the memory for a
+// mosaic of very many tiles small.
+constexpr std::size_t heldFillLimit = std::size_t{1} << 16;
 
 // Writes `count` pixels of one value, 16 bytes at a time where it can, with the pattern held in
 // a vector register.
@@ -53,6 +51,30 @@ void fillPixels(Uint8* at, std::size_t count, Pixel value)
 #endif
     for (; count > 0; --count, at += sizeof(Pixel)) {
         std::memcpy(at, &value, sizeof(Pixel));
+    }
+}
+
+// One row of `count` pixels of one value.
+void fillSpan(Uint8* at, std::size_t count, Uint32 value, int bytesPerPixel)
+{
+    switch (bytesPerPixel) {
+    case 1:
+        std::memset(at, static_cast<Uint8>(value), count);
+        break;
+    case 2:
+        fillPixels<Uint16>(at, count, static_cast<Uint16>(value));
+        break;
+    case 3:
+        // Three bytes a pixel, lowest byte of the value first.
+        for (; count > 0; --count, at += 3) {
+            at[0] = static_cast<Uint8>(value);
+            at[1] = static_cast<Uint8>(value >> 8);
+            at[2] = static_cast<Uint8>(value >> 16);
+        }
+        break;
+    default:
+        fillPixels<Uint32>(at, count, value);
+        break;
     }
 }
 
@@ -91,13 +113,21 @@ inline Uint32 SdlSurface::mapColour(const Color& colour) const
         | static_cast<Uint32>(b >> format->Bloss) << format->Bshift | format->Amask;
 }
 
-void SdlSurface::flip() { SDL_Flip(screen); }
+void SdlSurface::flip()
+{
+    paintPending();
+    SDL_Flip(screen);
+}
 
 void SdlSurface::clear()
 {
-    if (!fillDirectly(screen->clip_rect, 0)) {
+    paintPending();
+    if (!holdsBack()) {
         SDL_FillRect(screen, nullptr, 0);
+        return;
     }
+    clearHeld = true;
+    clearArea = screen->clip_rect;
 }
 
 int SdlSurface::getHeight() { return screen->h; }
@@ -106,6 +136,7 @@ int SdlSurface::getWidth() { return screen->w; }
 
 void SdlSurface::lock()
 {
+    paintPending();
     pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 : true;
 }
 
@@ -117,12 +148,21 @@ void SdlSurface::unlock()
     pixelsOpen = false;
 }
 
-bool SdlSurface::pixelsWritable() const { return pixelsOpen || !SDL_MUSTLOCK(screen); }
+// Held back only while the pixels are not open to putPixel, so that nothing is ever pending
+// between lock() and unlock().
+bool SdlSurface::holdsBack() const
+{
+    const int bytesPerPixel = screen->format->BytesPerPixel;
+    return !pixelsOpen && !SDL_MUSTLOCK(screen) && bytesPerPixel >= 1 && bytesPerPixel <= 4;
+}
 
 void SdlSurface::putPixel(int x, int y, const Color& colour)
 {
-    if (!pixelsWritable()) {
-        return;
+    if (!pixelsOpen) {
+        if (SDL_MUSTLOCK(screen)) {
+            return;
+        }
+        paintPending();
     }
     const Uint32 value = mapColour(colour);
     Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
@@ -171,61 +211,135 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     rect.w = static_cast<Uint16>(x2 - x1);
     rect.h = static_cast<Uint16>(y2 - y1);
     const Uint32 value = mapColour(colour);
-    if (!fillDirectly(rect, value)) {
+    if (!holdsBack()) {
+        paintPending();
         SDL_FillRect(screen, &rect, value);
+        return;
     }
+    // Clipped to the clip rectangle as SDL_FillRect clips.
+    const SDL_Rect& clip = screen->clip_rect;
+    const HeldFill fill{std::max<int>(rect.x, clip.x), std::max<int>(rect.y, clip.y),
+                        std::min<int>(rect.x + rect.w, clip.x + clip.w), std::min<int>(rect.y + rect.h, clip.y + clip.h),
+                        value};
+    if (fill.left >= fill.right || fill.top >= fill.bottom) {
+        return;
+    }
+    if (held.size() == heldFillLimit) {
+        paintPending();
+    }
+    held.push_back(fill);
 }
 
-// Fills a rectangle of a screen that needs no lock straight in its memory, clipped to the clip
-// rectangle as SDL_FillRect clips it. Some runtimes fill narrow rectangles one pixel at a time;
-// this writes whole rows. Returns false, leaving the fill to SDL, for a screen that must be locked
-// or a pixel size it does not handle.
-bool SdlSurface::fillDirectly(const SDL_Rect& rect, Uint32 value)
+void SdlSurface::paintPending()
+{
+    if (held.empty() && !clearHeld) {
+        return;
+    }
+    // Only a test that changes the screen's flags meets a screen needing a lock here.
+    const bool mustLock = SDL_MUSTLOCK(screen);
+    if (!mustLock || SDL_LockSurface(screen) == 0) {
+        paintRows();
+        if (mustLock) {
+            SDL_UnlockSurface(screen);
+        }
+    }
+    held.clear();
+    clearHeld = false;
+}
+
+void SdlSurface::paintRows()
 {
     const int bytesPerPixel = screen->format->BytesPerPixel;
-    if (SDL_MUSTLOCK(screen) || bytesPerPixel < 1 || bytesPerPixel > 4) {
-        return false;
-    }
-    const SDL_Rect& clip = screen->clip_rect;
-    const int left = std::max<int>(rect.x, clip.x);
-    const int right = std::min<int>(rect.x + rect.w, clip.x + clip.w);
-    const int top = std::max<int>(rect.y, clip.y);
-    const int bottom = std::min<int>(rect.y + rect.h, clip.y + clip.h);
-    if (left >= right || top >= bottom) {
-        return true;
-    }
-    const auto width = static_cast<std::size_t>(right - left);
     const int pitch = screen->pitch;
-    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(top) * pitch
-        + static_cast<std::ptrdiff_t>(left) * bytesPerPixel;
-    // One byte a pixel, or value 0 (the clear) at any size: a memset, over the whole area at once
-    // when its rows follow each other without padding.
-    if (bytesPerPixel == 1 || value == 0) {
-        const auto rowBytes = width * static_cast<std::size_t>(bytesPerPixel);
-        const auto fill = static_cast<Uint8>(value);
-        if (rowBytes == static_cast<std::size_t>(pitch)) {
-            std::memset(row, fill, rowBytes * static_cast<std::size_t>(bottom - top));
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const auto rowAt = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; };
+    const auto bytes = [&](int pixelCount) { return static_cast<std::size_t>(pixelCount) * static_cast<std::size_t>(bytesPerPixel); };
+
+    const int clearLeft = clearHeld ? clearArea.x : 0;
+    const int clearRight = clearHeld ? clearArea.x + clearArea.w : 0;
+    const int clearTop = clearHeld ? clearArea.y : 0;
+    const int clearBottom = clearHeld ? clearArea.y + clearArea.h : 0;
+    if (held.empty()) {
+        if (bytes(clearRight - clearLeft) == static_cast<std::size_t>(pitch)) {
+            std::memset(rowAt(clearTop), 0, bytes(clearRight - clearLeft) * static_cast<std::size_t>(clearBottom - clearTop));
         } else {
-            fillRows(row, pitch, bottom - top, [&](Uint8* at) { std::memset(at, fill, rowBytes); });
-        }
-        return true;
-    }
-    switch (bytesPerPixel) {
-    case 2:
-        fillRows(row, pitch, bottom - top, [&](Uint8* at) { fillPixels<Uint16>(at, width, static_cast<Uint16>(value)); });
-        break;
-    case 3:
-        fillRows(row, pitch, bottom - top, [&](Uint8* at) {
-            for (std::size_t x = 0; x < width; ++x, at += 3) {
-                at[0] = static_cast<Uint8>(value);
-                at[1] = static_cast<Uint8>(value >> 8);
-                at[2] = static_cast<Uint8>(value >> 16);
+            for (int y = clearTop; y < clearBottom; ++y) {
+                std::memset(rowAt(y) + bytes(clearLeft), 0, bytes(clearRight - clearLeft));
             }
-        });
-        break;
-    default:
-        fillRows(row, pitch, bottom - top, [&](Uint8* at) { fillPixels<Uint32>(at, width, value); });
-        break;
+        }
+        return;
     }
-    return true;
+
+    // Fills by top edge, equal tops in call order. The tile path calls in this order already.
+    const std::size_t count = held.size();
+    const bool inOrder = std::is_sorted(held.begin(), held.end(),
+                                        [](const HeldFill& a, const HeldFill& b) { return a.top < b.top; });
+    if (!inOrder) {
+        byTop.resize(count);
+        std::iota(byTop.begin(), byTop.end(), std::size_t{0});
+        std::sort(byTop.begin(), byTop.end(), [&](std::size_t a, std::size_t b) {
+            return held[a].top != held[b].top ? held[a].top < held[b].top : a < b;
+        });
+    }
+    const auto nth = [&](std::size_t k) { return inOrder ? k : byTop[k]; };
+
+    int top = held[nth(0)].top;
+    int bottom = std::max_element(held.begin(), held.end(), [](const HeldFill& a, const HeldFill& b) {
+                     return a.bottom < b.bottom;
+                 })->bottom;
+    if (clearTop < clearBottom) {
+        top = std::min(top, clearTop);
+        bottom = std::max(bottom, clearBottom);
+    }
+
+    covering.clear();
+    covering.reserve(count);
+    std::size_t next = 0;
+    int nextEnd = std::numeric_limits<int>::max();
+    // Whether every covering fill lies within the cleared columns, and whether the row above
+    // came out of the clear and those fills alone: then a cleared row under the same fills is
+    // its copy.
+    bool coveredWithinClear = true;
+    bool aboveIsCopyable = false;
+    for (int y = top; y < bottom; ++y) {
+        bool changed = false;
+        if (y >= nextEnd) {
+            std::erase_if(covering, [&](std::size_t index) { return held[index].bottom <= y; });
+            nextEnd = std::numeric_limits<int>::max();
+            for (const std::size_t index : covering) {
+                nextEnd = std::min(nextEnd, held[index].bottom);
+            }
+            changed = true;
+        }
+        bool outOfOrder = false;
+        for (; next < count && held[nth(next)].top <= y; ++next) {
+            const std::size_t index = nth(next);
+            outOfOrder = outOfOrder || (!covering.empty() && index < covering.back());
+            covering.push_back(index);
+            nextEnd = std::min(nextEnd, held[index].bottom);
+            changed = true;
+        }
+        if (outOfOrder) {
+            std::sort(covering.begin(), covering.end());
+        }
+        if (changed) {
+            coveredWithinClear = std::all_of(covering.begin(), covering.end(), [&](std::size_t index) {
+                return held[index].left >= clearLeft && held[index].right <= clearRight;
+            });
+        }
+        Uint8* const row = rowAt(y);
+        const bool cleared = y >= clearTop && y < clearBottom;
+        if (cleared && aboveIsCopyable && !changed) {
+            std::memcpy(row + bytes(clearLeft), row - pitch + bytes(clearLeft), bytes(clearRight - clearLeft));
+            continue;
+        }
+        if (cleared) {
+            std::memset(row + bytes(clearLeft), 0, bytes(clearRight - clearLeft));
+        }
+        for (const std::size_t index : covering) {
+            const HeldFill& fill = held[index];
+            fillSpan(row + bytes(fill.left), static_cast<std::size_t>(fill.right - fill.left), fill.value, bytesPerPixel);
+        }
+        aboveIsCopyable = cleared && coveredWithinClear;
+    }
 }

@@ -4,8 +4,18 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <vector>
+
 // The Surface on SDL's video surface. Nothing of the screen is cached: size, format,
 // pitch and pixel address are read from `screen` at every call.
+//
+// On a screen that needs no lock, fillRect and clear are held back and painted when the picture
+// is next needed: by flip, lock and putPixel, or by paintPending. A frame's fills arrive tile by
+// tile, each a column of short rows a whole screen row apart; written in that order they bring
+// every cache line of the screen in several times. Painted row by row from the top, each row is
+// written once, and a cleared row that the same fills cover as the row above is a copy of it.
+// The pixels that come out are exactly those the calls, in their order, would have left.
 class SdlSurface final : public Surface {
 public:
     // Sets the video mode; when SDL refuses it, prints why and ends the process with status 1.
@@ -26,18 +36,37 @@ public:
     void drawCircle(int x, int y, int radius, const Color& colour) override;
     void fillRect(int x1, int y1, int x2, int y2, const Color& colour) override;
 
+    // Paints what fillRect and clear hold back. For a reader of the screen's memory; the
+    // operations above that need the pixels do it themselves.
+    void paintPending();
+
     // The flags handed to SDL_SetVideoMode for a windowed or a full-screen mode.
     static constexpr Uint32 windowedFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
     static constexpr Uint32 fullscreenFlags = windowedFlags | SDL_FULLSCREEN;
 
 private:
+    // A fill held back: its corners clipped to the screen, the second one exclusive.
+    struct HeldFill {
+        int left, top, right, bottom;
+        Uint32 value;
+    };
+
     Uint32 mapColour(const Color& colour) const;
-    bool pixelsWritable() const;
-    bool fillDirectly(const SDL_Rect& rect, Uint32 value);
+    bool holdsBack() const;
+    void paintRows();
 
     SDL_Surface* screen;
     // Set between lock() and unlock() when the screen is locked or needs no lock; checked first
     // so that the pixel path pays one test per pixel. Pixels are never written to a screen that
     // needs a lock it does not hold.
     bool pixelsOpen = false;
+
+    // The fills held back, in call order, and a clear before them, with the area it covers.
+    std::vector<HeldFill> held;
+    bool clearHeld = false;
+    SDL_Rect clearArea{};
+    // Painting's own lists, kept so that a frame allocates nothing: the fills that cover the
+    // row being painted, in call order, and the fills by top edge when calls came out of order.
+    std::vector<std::size_t> covering;
+    std::vector<std::size_t> byTop;
 };

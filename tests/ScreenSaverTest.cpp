@@ -39,11 +39,15 @@ protected:
                                               [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; }));
     }
 
-    static bool screenIsClear()
+    // Read as direct pixel access reads: under the lock, which brings the screen up to date.
+    static bool screenIsClear(ScreenSaver& saver)
     {
+        saver.screen().lock();
         const SDL_Surface* screen = SDL_GetVideoSurface();
         const auto* pixels = static_cast<const Uint8*>(screen->pixels);
-        return std::all_of(pixels, pixels + screen->pitch * screen->h, [](Uint8 byte) { return byte == 0; });
+        const bool clear = std::all_of(pixels, pixels + screen->pitch * screen->h, [](Uint8 byte) { return byte == 0; });
+        saver.screen().unlock();
+        return clear;
     }
 
     TempDir dir;
@@ -79,7 +83,7 @@ TEST_F(ScreenSaverTest, EachStoppingEventEndsTheLoopAfterItsFrame)
         // The frame that drained the event was recoloured, drawn, flipped and cleared.
         EXPECT_GE(colouredCells(saver), 1) << int(type);
         EXPECT_LE(colouredCells(saver), 5) << int(type);
-        EXPECT_TRUE(screenIsClear()) << int(type);
+        EXPECT_TRUE(screenIsClear(saver)) << int(type);
     }
 }
 
@@ -122,7 +126,7 @@ TEST_F(ScreenSaverTest, ASecondRunDrawsNothing)
     const auto& after = saver.mosaic().getCells();
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(),
                            [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }));
-    EXPECT_FALSE(screenIsClear());
+    EXPECT_FALSE(screenIsClear(saver));
 }
 
 TEST_F(ScreenSaverTest, NoSpeedRecoloursNothing)

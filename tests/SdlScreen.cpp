@@ -22,6 +22,12 @@ SdlScreen::~SdlScreen()
 
 Uint32 SdlScreen::pixelAt(int x, int y) const
 {
+    drawing->paintPending();
+    return memoryAt(x, y);
+}
+
+Uint32 SdlScreen::memoryAt(int x, int y) const
+{
     const SDL_Surface* s = screen();
     const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
     switch (s->format->BytesPerPixel) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -185,35 +186,172 @@ TEST_P(SdlSurfaceDepth, PixelValuesAreExactlyWhatSdlMapsForEveryChannelValue)
     }
 }
 
-// fillRect writes rows itself on a screen that needs no lock; every pixel must come out as
-// SDL_FillRect would leave it, clipping included.
-TEST_P(SdlSurfaceDepth, FillRectAgreesWithSdlsOwnFill)
-{
-    SdlScreen screen(61, 37, GetParam());
-    SDL_Surface* s = screen.screen();
-    SDL_Surface* reference = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, s->format->BitsPerPixel,
-                                                  s->format->Rmask, s->format->Gmask, s->format->Bmask, s->format->Amask);
-    ASSERT_NE(reference, nullptr);
-    SDL_FillRect(reference, nullptr, 0);
-    Random15 random(4242);
-    for (int n = 0; n < 300; ++n) {
-        const int x1 = random.draw() % 90 - 15;
-        const int y1 = random.draw() % 60 - 12;
-        const int x2 = x1 + random.draw() % 40;
-        const int y2 = y1 + random.draw() % 30;
-        const Color colour{random.draw() % 255, random.draw() % 255, random.draw() % 255};
+// On a screen that needs no lock, fillRect and clear are held back and painted row by row. The
+// pixels must come out as SDL_FillRect leaves them call by call, clipping included: in any order
+// of rectangles, with clears between them, painted at any point, however many are held back.
+class AgainstSdlsOwnFill {
+public:
+    explicit AgainstSdlsOwnFill(int bitsPerPixel) : screen(61, 37, bitsPerPixel)
+    {
+        const SDL_Surface* s = screen.screen();
+        reference = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, s->format->BitsPerPixel, s->format->Rmask,
+                                         s->format->Gmask, s->format->Bmask, s->format->Amask);
+        if (reference == nullptr) {
+            throw std::runtime_error(SDL_GetError());
+        }
+        SDL_FillRect(reference, nullptr, 0);
+    }
+    ~AgainstSdlsOwnFill() { SDL_FreeSurface(reference); }
+    AgainstSdlsOwnFill(const AgainstSdlsOwnFill&) = delete;
+    AgainstSdlsOwnFill& operator=(const AgainstSdlsOwnFill&) = delete;
+
+    void fillRect(int x1, int y1, int x2, int y2, const Color& colour)
+    {
         screen.surface().fillRect(x1, y1, x2, y2, colour);
         SDL_Rect rect{static_cast<Sint16>(x1), static_cast<Sint16>(y1), static_cast<Uint16>(x2 - x1),
                       static_cast<Uint16>(y2 - y1)};
         SDL_FillRect(reference, &rect, screen.mapped(colour));
     }
-    const int rowBytes = s->w * s->format->BytesPerPixel;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* got = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
-        const auto* want = static_cast<const Uint8*>(reference->pixels) + y * reference->pitch;
-        ASSERT_TRUE(std::equal(got, got + rowBytes, want)) << "row " << y;
+
+    void clear()
+    {
+        screen.surface().clear();
+        SDL_FillRect(reference, nullptr, 0);
     }
-    SDL_FreeSurface(reference);
+
+    void clipTo(SDL_Rect area)
+    {
+        SDL_SetClipRect(screen.screen(), &area);
+        SDL_SetClipRect(reference, &area);
+    }
+
+    // The first row whose bytes differ from the reference once painted, or -1.
+    int firstDifferentRow()
+    {
+        screen.surface().paintPending();
+        const SDL_Surface* s = screen.screen();
+        const int rowBytes = s->w * s->format->BytesPerPixel;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* got = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+            const auto* want = static_cast<const Uint8*>(reference->pixels) + y * reference->pitch;
+            if (!std::equal(got, got + rowBytes, want)) {
+                return y;
+            }
+        }
+        return -1;
+    }
+
+    SdlScreen screen;
+
+private:
+    SDL_Surface* reference = nullptr;
+};
+
+TEST_P(SdlSurfaceDepth, FillsAndClearsAgreeWithSdlsOwnFill)
+{
+    struct Run {
+        const char* name;
+        int fills;
+        int largest;    // the largest width and height of a rectangle
+        int clearEvery; // a clear after every so many fills, or never
+        int paintEvery; // flip, lock or paintPending after every so many fills, or never
+        int clipAt;     // the clip rectangle narrowed after this many fills and widened again
+                        // 140 fills later, or never
+    };
+    const Run runs[] = {
+        {"rectangles in any order", 300, 40, 0, 0, 0},
+        {"clears between them", 400, 40, 97, 0, 0},
+        {"painted on the way", 400, 40, 89, 31, 0},
+        {"more than are held back at once", 70000, 6, 30011, 0, 0},
+        {"clears and fills under different clip rectangles", 400, 40, 150, 0, 180},
+    };
+    for (const Run& run : runs) {
+        AgainstSdlsOwnFill check(GetParam());
+        SdlSurface& surface = check.screen.surface();
+        Random15 random(4242);
+        for (int n = 1; n <= run.fills; ++n) {
+            const int x1 = random.draw() % 90 - 15;
+            const int y1 = random.draw() % 60 - 12;
+            const int x2 = x1 + random.draw() % run.largest;
+            const int y2 = y1 + random.draw() % run.largest;
+            check.fillRect(x1, y1, x2, y2, Color{random.draw() % 255, random.draw() % 255, random.draw() % 255});
+            if (run.clearEvery != 0 && n % run.clearEvery == 0) {
+                check.clear();
+            }
+            if (n == run.clipAt) {
+                check.clipTo(SDL_Rect{5, 3, 40, 25});
+            }
+            if (run.clipAt != 0 && n == run.clipAt + 140) {
+                check.clipTo(SDL_Rect{0, 0, 61, 37});
+            }
+            if (run.paintEvery != 0 && n % run.paintEvery == 0) {
+                switch (n / run.paintEvery % 3) {
+                case 0:
+                    surface.flip();
+                    break;
+                case 1:
+                    surface.lock();
+                    surface.unlock();
+                    break;
+                default:
+                    surface.paintPending();
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
+    }
+}
+
+// Frames as the mosaic draws them: a clear, then rows of tiles that overlap by a pixel here and
+// leave a pixel out there, the first tile of a row starting a row higher.
+TEST_P(SdlSurfaceDepth, FramesOfTilesAgreeWithSdlsOwnFill)
+{
+    AgainstSdlsOwnFill check(GetParam());
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const int x1 = col * 61 / 7 - (col % 3 == 1 ? 1 : 0);
+                const int x2 = (col + 1) * 61 / 7 - (col % 4 == 2 ? 1 : 0);
+                const int y1 = row * 37 / 5 - (col == 0 && row % 2 == 1 ? 1 : 0);
+                const int y2 = (row + 1) * 37 / 5 - (row == 4 ? 1 : 0);
+                check.fillRect(x1, y1, x2, y2, Color{frame * 70 + row, col * 30, 200 - row * 20});
+            }
+        }
+        check.screen.surface().flip();
+        EXPECT_EQ(check.firstDifferentRow(), -1) << "frame " << frame;
+        check.clear();
+    }
+    EXPECT_EQ(check.firstDifferentRow(), -1) << "after the last clear";
+}
+
+// Whatever fillRect and clear hold back is in the screen's memory before flip presents it and
+// before lock or putPixel opens the pixels.
+TEST(SdlSurface, HeldBackWorkIsPaintedBeforeThePixelsAreUsed)
+{
+    struct Use {
+        const char* name;
+        void (*use)(SdlSurface&);
+    };
+    const Use uses[] = {
+        {"flip", [](SdlSurface& surface) { surface.flip(); }},
+        {"lock", [](SdlSurface& surface) {
+             surface.lock();
+             surface.unlock();
+         }},
+        {"putPixel", [](SdlSurface& surface) { surface.putPixel(7, 7, Color{1, 2, 3}); }},
+    };
+    for (const Use& use : uses) {
+        SdlScreen screen(8, 8, 32);
+        const Color colour{10, 20, 30};
+        screen.surface().fillRect(2, 2, 5, 5, colour);
+        use.use(screen.surface());
+        EXPECT_EQ(screen.memoryAt(3, 3), screen.mapped(colour)) << use.name;
+        EXPECT_EQ(screen.memoryAt(1, 1), 0u) << use.name;
+        screen.surface().clear();
+        use.use(screen.surface());
+        EXPECT_EQ(screen.memoryAt(3, 3), 0u) << use.name;
+    }
 }
 
 }
