@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -190,24 +191,31 @@ void startUp(benchmark::State& state, Case c)
     }
 }
 
+// The quickest of the repetitions, beside their mean and median: on a shared machine the
+// quickest is the one least disturbed.
+double quickest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 }
 
-BENCHMARK_CAPTURE(floorOnly, 1024x768x32, defaultTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ownWork, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, tiles_48x7_1024x768, fractionalTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ownWork, tiles_48x7_1024x768, fractionalTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(floorOnly, 1366x768x32, oddTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, tiles_100x37_1366x768, oddTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ownWork, tiles_100x37_1366x768, oddTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ownWork, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(plainMapRgbFrame, pixels_1024x768, pixelPath)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(floorOnly, 1920x1080x32, fullHdTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, tiles_120x68_1920x1080, fullHdTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ownWork, tiles_120x68_1920x1080, fullHdTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(frame, pixels_1920x1080, fullHdPixels)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startUp, tiles_64x48_1024x768, defaultTiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startUp, pixels_1920x1080, fullHdPixels)->Unit(benchmark::kMillisecond);
+#define FRAME_CASE(function, name, settings) \
+    BENCHMARK_CAPTURE(function, name, settings)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", quickest)
+
+FRAME_CASE(floorOnly, 1024x768x32, defaultTiles);
+FRAME_CASE(frame, tiles_64x48_1024x768, defaultTiles);
+FRAME_CASE(ownWork, tiles_64x48_1024x768, defaultTiles);
+FRAME_CASE(frame, tiles_48x7_1024x768, fractionalTiles);
+FRAME_CASE(ownWork, tiles_48x7_1024x768, fractionalTiles);
+FRAME_CASE(floorOnly, 1366x768x32, oddTiles);
+FRAME_CASE(frame, tiles_100x37_1366x768, oddTiles);
+FRAME_CASE(ownWork, tiles_100x37_1366x768, oddTiles);
+FRAME_CASE(frame, pixels_1024x768, pixelPath);
+FRAME_CASE(ownWork, pixels_1024x768, pixelPath);
+FRAME_CASE(plainMapRgbFrame, pixels_1024x768, pixelPath);
+FRAME_CASE(floorOnly, 1920x1080x32, fullHdTiles);
+FRAME_CASE(frame, tiles_120x68_1920x1080, fullHdTiles);
+FRAME_CASE(ownWork, tiles_120x68_1920x1080, fullHdTiles);
+FRAME_CASE(frame, pixels_1920x1080, fullHdPixels);
+FRAME_CASE(startUp, tiles_64x48_1024x768, defaultTiles);
+FRAME_CASE(startUp, pixels_1920x1080, fullHdPixels);
 
 BENCHMARK_MAIN();

@@ -87,11 +87,15 @@ void ColorGrid::drawTiles()
 
 void ColorGrid::drawPixels()
 {
+    // Held in locals: the calls through the surface could otherwise change them, for all the
+    // compiler knows, and would make it read them again for every pixel.
     Surface* const target = surface;
+    const int height = rows;
+    const int width = cols;
     target->lock();
     const Color* cell = cells.data();
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             target->putPixel(x, y, *cell++);
         }
     }

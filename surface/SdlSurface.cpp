@@ -138,6 +138,15 @@ void SdlSurface::lock()
 {
     paintPending();
     pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 : true;
+    const SDL_PixelFormat* format = screen->format;
+    partsReady = pixelsOpen && format->palette == nullptr;
+    if (partsReady) {
+        for (Uint32 value = 0; value < 256; ++value) {
+            channelParts[0][value] = (value >> format->Rloss) << format->Rshift | format->Amask;
+            channelParts[1][value] = (value >> format->Gloss) << format->Gshift;
+            channelParts[2][value] = (value >> format->Bloss) << format->Bshift;
+        }
+    }
 }
 
 void SdlSurface::unlock()
@@ -146,6 +155,7 @@ void SdlSurface::unlock()
         SDL_UnlockSurface(screen);
     }
     pixelsOpen = false;
+    partsReady = false;
 }
 
 // Held back only while the pixels are not open to putPixel, so that nothing is ever pending
@@ -158,20 +168,41 @@ bool SdlSurface::holdsBack() const
 
 void SdlSurface::putPixel(int x, int y, const Color& colour)
 {
-    if (!pixelsOpen) {
-        if (SDL_MUSTLOCK(screen)) {
-            return;
-        }
-        paintPending();
+    if (!pixelsOpen) [[unlikely]] {
+        putPixelUnopened(x, y, colour);
+        return;
     }
-    const Uint32 value = mapColour(colour);
+    if (!partsReady) [[unlikely]] {
+        writePixel(x, y, mapColour(colour));
+        return;
+    }
+    writePixel(x, y,
+               channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
+                   | channelParts[2][static_cast<Uint8>(colour.b)]);
+}
+
+// Outside lock() and unlock(): nothing on a screen that needs the lock; otherwise the pixel is
+// written once what is held back has been painted.
+void SdlSurface::putPixelUnopened(int x, int y, const Color& colour)
+{
+    if (SDL_MUSTLOCK(screen)) {
+        return;
+    }
+    paintPending();
+    writePixel(x, y, mapColour(colour));
+}
+
+inline void SdlSurface::writePixel(int x, int y, Uint32 value)
+{
     Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
     const auto column = static_cast<std::ptrdiff_t>(x);
     // Each case works out its own address, so that the usual 4-byte pixel is a shift and a store.
-    switch (screen->format->BytesPerPixel) {
-    case 4:
+    const int bytesPerPixel = screen->format->BytesPerPixel;
+    if (bytesPerPixel == 4) [[likely]] {
         std::memcpy(row + column * 4, &value, 4);
-        break;
+        return;
+    }
+    switch (bytesPerPixel) {
     case 3: {
         // Three bytes at increasing addresses, lowest byte of the value first.
         Uint8* pixel = row + column * 3;

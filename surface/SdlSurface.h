@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -53,6 +54,8 @@ private:
 
     Uint32 mapColour(const Color& colour) const;
     bool holdsBack() const;
+    [[gnu::cold, gnu::noinline]] void putPixelUnopened(int x, int y, const Color& colour);
+    void writePixel(int x, int y, Uint32 value);
     void paintRows();
 
     SDL_Surface* screen;
@@ -60,6 +63,11 @@ private:
     // so that the pixel path pays one test per pixel. Pixels are never written to a screen that
     // needs a lock it does not hold.
     bool pixelsOpen = false;
+    // While the pixels are open on a screen without a palette: each channel's part of the pixel
+    // value for each of its 256 values, worked out by lock() from the screen's format, so that a
+    // pixel's value is three look-ups. The alpha mask is in the red part.
+    bool partsReady = false;
+    std::array<std::array<Uint32, 256>, 3> channelParts{};
 
     // The fills held back, in call order, and a clear before them, with the area it covers.
     std::vector<HeldFill> held;
