@@ -1,10 +1,24 @@
 #include "mosaic/ColorGrid.h"
 
+#include "surface/SdlSurface.h"
 #include "surface/Surface.h"
 
 #include <ctime>
 
 namespace {
+
+// One lock, every pixel of the mosaic in row order, one unlock.
+template <typename Target>
+void paintPixels(Target& target, int rows, int cols, const Color* cell)
+{
+    target.lock();
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            target.putPixel(x, y, *cell++);
+        }
+    }
+    target.unlock();
+}
 
 // The largest draw of the generator, and the width of one stretch of indices.
 constexpr int stretch = Random15::max;
@@ -85,19 +99,13 @@ void ColorGrid::drawTiles()
     }
 }
 
+// The screen's surface is a final class: bound to it statically, putPixel is inlined into the
+// loop, which saves a call for every pixel. Any other surface is reached through the interface.
 void ColorGrid::drawPixels()
 {
-    // Held in locals: the calls through the surface could otherwise change them, for all the
-    // compiler knows, and would make it read them again for every pixel.
-    Surface* const target = surface;
-    const int height = rows;
-    const int width = cols;
-    target->lock();
-    const Color* cell = cells.data();
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            target->putPixel(x, y, *cell++);
-        }
+    if (auto* screen = dynamic_cast<SdlSurface*>(surface)) {
+        paintPixels(*screen, rows, cols, cells.data());
+    } else {
+        paintPixels(*surface, rows, cols, cells.data());
     }
-    target->unlock();
 }

@@ -166,43 +166,30 @@ bool SdlSurface::holdsBack() const
     return !pixelsOpen && !SDL_MUSTLOCK(screen) && bytesPerPixel >= 1 && bytesPerPixel <= 4;
 }
 
-void SdlSurface::putPixel(int x, int y, const Color& colour)
-{
-    if (!pixelsOpen) [[unlikely]] {
-        putPixelUnopened(x, y, colour);
-        return;
-    }
-    if (!partsReady) [[unlikely]] {
-        writePixel(x, y, mapColour(colour));
-        return;
-    }
-    writePixel(x, y,
-               channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
-                   | channelParts[2][static_cast<Uint8>(colour.b)]);
-}
-
 // Outside lock() and unlock(): nothing on a screen that needs the lock; otherwise the pixel is
-// written once what is held back has been painted.
-void SdlSurface::putPixelUnopened(int x, int y, const Color& colour)
+// written once what is held back has been painted. Inside them on a screen with a palette: the
+// value comes from SDL.
+void SdlSurface::putPixelSlowly(int x, int y, const Color& colour)
 {
-    if (SDL_MUSTLOCK(screen)) {
-        return;
+    if (!pixelsOpen) {
+        if (SDL_MUSTLOCK(screen)) {
+            return;
+        }
+        paintPending();
     }
-    paintPending();
-    writePixel(x, y, mapColour(colour));
+    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
+    const Uint32 value = mapColour(colour);
+    if (screen->format->BytesPerPixel == 4) {
+        std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
+    } else {
+        putNarrowPixel(row, x, value);
+    }
 }
 
-inline void SdlSurface::writePixel(int x, int y, Uint32 value)
+void SdlSurface::putNarrowPixel(Uint8* row, int x, Uint32 value)
 {
-    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
     const auto column = static_cast<std::ptrdiff_t>(x);
-    // Each case works out its own address, so that the usual 4-byte pixel is a shift and a store.
-    const int bytesPerPixel = screen->format->BytesPerPixel;
-    if (bytesPerPixel == 4) [[likely]] {
-        std::memcpy(row + column * 4, &value, 4);
-        return;
-    }
-    switch (bytesPerPixel) {
+    switch (screen->format->BytesPerPixel) {
     case 3: {
         // Three bytes at increasing addresses, lowest byte of the value first.
         Uint8* pixel = row + column * 3;

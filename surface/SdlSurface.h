@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 // The Surface on SDL's video surface. Nothing of the screen is cached: size, format,
@@ -54,8 +55,8 @@ private:
 
     Uint32 mapColour(const Color& colour) const;
     bool holdsBack() const;
-    [[gnu::cold, gnu::noinline]] void putPixelUnopened(int x, int y, const Color& colour);
-    void writePixel(int x, int y, Uint32 value);
+    [[gnu::cold, gnu::noinline]] void putPixelSlowly(int x, int y, const Color& colour);
+    void putNarrowPixel(Uint8* row, int x, Uint32 value);
     void paintRows();
 
     SDL_Surface* screen;
@@ -63,7 +64,7 @@ private:
     // so that the pixel path pays one test per pixel. Pixels are never written to a screen that
     // needs a lock it does not hold.
     bool pixelsOpen = false;
-    // While the pixels are open on a screen without a palette: each channel's part of the pixel
+    // Set while the pixels are open on a screen without a palette: each channel's part of the pixel
     // value for each of its 256 values, worked out by lock() from the screen's format, so that a
     // pixel's value is three look-ups. The alpha mask is in the red part.
     bool partsReady = false;
@@ -78,3 +79,21 @@ private:
     std::vector<std::size_t> covering;
     std::vector<std::size_t> byTop;
 };
+
+// Defined here so that a caller that knows it has an SdlSurface can have it inlined: the pixel
+// path calls it once for every pixel of the screen.
+inline void SdlSurface::putPixel(int x, int y, const Color& colour)
+{
+    if (!partsReady) [[unlikely]] {
+        putPixelSlowly(x, y, colour);
+        return;
+    }
+    const Uint32 value = channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
+        | channelParts[2][static_cast<Uint8>(colour.b)];
+    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
+    if (screen->format->BytesPerPixel == 4) [[likely]] {
+        std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
+    } else {
+        putNarrowPixel(row, x, value);
+    }
+}
