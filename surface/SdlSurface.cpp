@@ -139,7 +139,9 @@ void SdlSurface::lock()
     paintPending();
     pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 : true;
     const SDL_PixelFormat* format = screen->format;
-    partsReady = pixelsOpen && format->palette == nullptr;
+    const bool partsReady = pixelsOpen && format->palette == nullptr;
+    openPixels = partsReady && format->BytesPerPixel == 4 ? static_cast<Uint8*>(screen->pixels) : nullptr;
+    openPitch = screen->pitch;
     if (partsReady) {
         for (Uint32 value = 0; value < 256; ++value) {
             channelParts[0][value] = (value >> format->Rloss) << format->Rshift | format->Amask;
@@ -155,7 +157,7 @@ void SdlSurface::unlock()
         SDL_UnlockSurface(screen);
     }
     pixelsOpen = false;
-    partsReady = false;
+    openPixels = nullptr;
 }
 
 // Held back only while the pixels are not open to putPixel, so that nothing is ever pending
@@ -178,7 +180,7 @@ void SdlSurface::putPixelSlowly(int x, int y, const Color& colour)
         paintPending();
     }
     Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
-    const Uint32 value = mapColour(colour);
+    const Uint32 value = pixelsOpen && screen->format->palette == nullptr ? partsOf(colour) : mapColour(colour);
     if (screen->format->BytesPerPixel == 4) {
         std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
     } else {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-// The Surface on SDL's video surface. Nothing of the screen is cached: size, format,
-// pitch and pixel address are read from `screen` at every call.
+// The Surface on SDL's video surface. Size, format, pitch and pixel address are read from
+// `screen` at every call, except by putPixel between lock() and unlock().
 //
 // On a screen that needs no lock, fillRect and clear are held back and painted when the picture
 // is next needed: by flip, lock and putPixel, or by paintPending. A frame's fills arrive tile by
@@ -55,20 +55,23 @@ private:
 
     Uint32 mapColour(const Color& colour) const;
     bool holdsBack() const;
+    Uint32 partsOf(const Color& colour) const;
     [[gnu::cold, gnu::noinline]] void putPixelSlowly(int x, int y, const Color& colour);
     void putNarrowPixel(Uint8* row, int x, Uint32 value);
     void paintRows();
 
     SDL_Surface* screen;
-    // Set between lock() and unlock() when the screen is locked or needs no lock; checked first
-    // so that the pixel path pays one test per pixel. Pixels are never written to a screen that
-    // needs a lock it does not hold.
+    // Set between lock() and unlock() when the screen is locked or needs no lock. Pixels are
+    // never written to a screen that needs a lock it does not hold.
     bool pixelsOpen = false;
-    // Set while the pixels are open on a screen without a palette: each channel's part of the pixel
-    // value for each of its 256 values, worked out by lock() from the screen's format, so that a
-    // pixel's value is three look-ups. The alpha mask is in the red part.
-    bool partsReady = false;
+    // Worked out by lock() for the time the pixels are open, which SDL keeps in place while they
+    // are. On a screen without a palette, each channel's part of a pixel value for each of its
+    // 256 values, so that a value is three look-ups (the alpha mask is in the red part). On such
+    // a screen with four bytes a pixel, the common case, also where the pixels are: putPixel then
+    // writes inline, with one test per pixel.
     std::array<std::array<Uint32, 256>, 3> channelParts{};
+    Uint8* openPixels = nullptr;
+    std::ptrdiff_t openPitch = 0;
 
     // The fills held back, in call order, and a clear before them, with the area it covers.
     std::vector<HeldFill> held;
@@ -82,18 +85,18 @@ private:
 
 // Defined here so that a caller that knows it has an SdlSurface can have it inlined: the pixel
 // path calls it once for every pixel of the screen.
+inline Uint32 SdlSurface::partsOf(const Color& colour) const
+{
+    return channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
+        | channelParts[2][static_cast<Uint8>(colour.b)];
+}
+
 inline void SdlSurface::putPixel(int x, int y, const Color& colour)
 {
-    if (!partsReady) [[unlikely]] {
+    if (openPixels == nullptr) [[unlikely]] {
         putPixelSlowly(x, y, colour);
         return;
     }
-    const Uint32 value = channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
-        | channelParts[2][static_cast<Uint8>(colour.b)];
-    Uint8* row = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
-    if (screen->format->BytesPerPixel == 4) [[likely]] {
-        std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
-    } else {
-        putNarrowPixel(row, x, value);
-    }
+    const Uint32 value = partsOf(colour);
+    std::memcpy(openPixels + static_cast<std::ptrdiff_t>(y) * openPitch + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
 }
