@@ -30,6 +30,7 @@ const Case defaultTiles{1024, 768, 32, 48, 64, 100};
 const Case fractionalTiles{1024, 768, 32, 7, 48, 100};
 const Case oddTiles{1366, 768, 32, 37, 100, 100};
 const Case pixelPath{1024, 768, 32, 768, 1024, 100};
+const Case narrowTiles{1024, 768, 32, 384, 1024, 100};
 const Case fullHdTiles{1920, 1080, 32, 68, 120, 100};
 const Case fullHdPixels{1920, 1080, 32, 1080, 1920, 100};
 
@@ -211,6 +212,8 @@ FRAME_CASE(ownWork, tiles_100x37_1366x768, oddTiles);
 FRAME_CASE(frame, pixels_1024x768, pixelPath);
 FRAME_CASE(ownWork, pixels_1024x768, pixelPath);
 FRAME_CASE(plainMapRgbFrame, pixels_1024x768, pixelPath);
+FRAME_CASE(frame, tiles_1024x384_1024x768, narrowTiles);
+FRAME_CASE(ownWork, tiles_1024x384_1024x768, narrowTiles);
 FRAME_CASE(floorOnly, 1920x1080x32, fullHdTiles);
 FRAME_CASE(frame, tiles_120x68_1920x1080, fullHdTiles);
 FRAME_CASE(ownWork, tiles_120x68_1920x1080, fullHdTiles);

@@ -54,29 +54,6 @@ void fillPixels(Uint8* at, std::size_t count, Pixel value)
     }
 }
 
-// One row of `count` pixels of one value.
-void fillSpan(Uint8* at, std::size_t count, Uint32 value, int bytesPerPixel)
-{
-    switch (bytesPerPixel) {
-    case 1:
-        std::memset(at, static_cast<Uint8>(value), count);
-        break;
-    case 2:
-        fillPixels<Uint16>(at, count, static_cast<Uint16>(value));
-        break;
-    case 3:
-        // Three bytes a pixel, lowest byte of the value first.
-        for (; count > 0; --count, at += 3) {
-            at[0] = static_cast<Uint8>(value);
-            at[1] = static_cast<Uint8>(value >> 8);
-            at[2] = static_cast<Uint8>(value >> 16);
-        }
-        break;
-    default:
-        fillPixels<Uint32>(at, count, value);
-        break;
-    }
-}
 
 }
 
@@ -267,6 +244,35 @@ void SdlSurface::paintPending()
     clearHeld = false;
 }
 
+// The covering fills' parts of one row, in call order.
+template <int BytesPerPixel>
+void SdlSurface::paintSpans(Uint8* row) const
+{
+    for (const std::size_t index : covering) {
+        const HeldFill& fill = held[index];
+        Uint8* at = row + static_cast<std::ptrdiff_t>(fill.left) * BytesPerPixel;
+        auto count = static_cast<std::size_t>(fill.right - fill.left);
+        if constexpr (BytesPerPixel == 4) {
+            if (count == 1) {
+                std::memcpy(at, &fill.value, 4);
+                continue;
+            }
+            fillPixels<Uint32>(at, count, fill.value);
+        } else if constexpr (BytesPerPixel == 2) {
+            fillPixels<Uint16>(at, count, static_cast<Uint16>(fill.value));
+        } else if constexpr (BytesPerPixel == 1) {
+            std::memset(at, static_cast<Uint8>(fill.value), count);
+        } else {
+            // Three bytes a pixel, lowest byte of the value first.
+            for (; count > 0; --count, at += 3) {
+                at[0] = static_cast<Uint8>(fill.value);
+                at[1] = static_cast<Uint8>(fill.value >> 8);
+                at[2] = static_cast<Uint8>(fill.value >> 16);
+            }
+        }
+    }
+}
+
 void SdlSurface::paintRows()
 {
     const int bytesPerPixel = screen->format->BytesPerPixel;
@@ -319,16 +325,25 @@ void SdlSurface::paintRows()
     // Whether every covering fill lies within the cleared columns, and whether the row above
     // came out of the clear and those fills alone: then a cleared row under the same fills is
     // its copy.
+    const auto withinClear = [&](const HeldFill& fill) { return fill.left >= clearLeft && fill.right <= clearRight; };
     bool coveredWithinClear = true;
     bool aboveIsCopyable = false;
     for (int y = top; y < bottom; ++y) {
         bool changed = false;
         if (y >= nextEnd) {
-            std::erase_if(covering, [&](std::size_t index) { return held[index].bottom <= y; });
+            // Drop the fills that end above this row, in one pass that also takes stock of the rest.
             nextEnd = std::numeric_limits<int>::max();
+            coveredWithinClear = true;
+            std::size_t kept = 0;
             for (const std::size_t index : covering) {
-                nextEnd = std::min(nextEnd, held[index].bottom);
+                const HeldFill& fill = held[index];
+                if (fill.bottom > y) {
+                    covering[kept++] = index;
+                    nextEnd = std::min(nextEnd, fill.bottom);
+                    coveredWithinClear = coveredWithinClear && withinClear(fill);
+                }
             }
+            covering.resize(kept);
             changed = true;
         }
         bool outOfOrder = false;
@@ -337,15 +352,11 @@ void SdlSurface::paintRows()
             outOfOrder = outOfOrder || (!covering.empty() && index < covering.back());
             covering.push_back(index);
             nextEnd = std::min(nextEnd, held[index].bottom);
+            coveredWithinClear = coveredWithinClear && withinClear(held[index]);
             changed = true;
         }
         if (outOfOrder) {
             std::sort(covering.begin(), covering.end());
-        }
-        if (changed) {
-            coveredWithinClear = std::all_of(covering.begin(), covering.end(), [&](std::size_t index) {
-                return held[index].left >= clearLeft && held[index].right <= clearRight;
-            });
         }
         Uint8* const row = rowAt(y);
         const bool cleared = y >= clearTop && y < clearBottom;
@@ -356,9 +367,19 @@ void SdlSurface::paintRows()
         if (cleared) {
             std::memset(row + bytes(clearLeft), 0, bytes(clearRight - clearLeft));
         }
-        for (const std::size_t index : covering) {
-            const HeldFill& fill = held[index];
-            fillSpan(row + bytes(fill.left), static_cast<std::size_t>(fill.right - fill.left), fill.value, bytesPerPixel);
+        switch (bytesPerPixel) {
+        case 1:
+            paintSpans<1>(row);
+            break;
+        case 2:
+            paintSpans<2>(row);
+            break;
+        case 3:
+            paintSpans<3>(row);
+            break;
+        default:
+            paintSpans<4>(row);
+            break;
         }
         aboveIsCopyable = cleared && coveredWithinClear;
     }

@@ -59,6 +59,8 @@ private:
     [[gnu::cold, gnu::noinline]] void putPixelSlowly(int x, int y, const Color& colour);
     void putNarrowPixel(Uint8* row, int x, Uint32 value);
     void paintRows();
+    template <int BytesPerPixel>
+    void paintSpans(Uint8* row) const;
 
     SDL_Surface* screen;
     // Set between lock() and unlock() when the screen is locked or needs no lock. Pixels are
