@@ -180,6 +180,28 @@ void floorOnly(benchmark::State& state, Case c)
     }
 }
 
+// The least the pixel path could cost: clear a screen-sized buffer, then read every cell and
+// store its pixel, with the channels shifted into place by constants and no drawing interface.
+void pixelPathFloor(benchmark::State& state, Case c)
+{
+    const std::size_t count = static_cast<std::size_t>(c.width) * c.height;
+    std::vector<Color> cells(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        cells[i] = Color{static_cast<int>(i % 255), static_cast<int>(i / 255 % 255), static_cast<int>(i / 65025 % 255)};
+    }
+    std::vector<Uint32> pixels(count);
+    for (auto _ : state) {
+        Uint32* pixel = pixels.data();
+        std::memset(pixel, 0, count * sizeof(Uint32));
+        for (const Color& cell : cells) {
+            *pixel++ = static_cast<Uint32>(static_cast<Uint8>(cell.r)) << 16
+                | static_cast<Uint32>(static_cast<Uint8>(cell.g)) << 8 | static_cast<Uint8>(cell.b);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // From nothing to the first presented frame: read the file, start SDL, set the mode, build the
 // mosaic, run one frame, and tear it all down again.
 void startUp(benchmark::State& state, Case c)
@@ -212,6 +234,7 @@ FRAME_CASE(ownWork, tiles_100x37_1366x768, oddTiles);
 FRAME_CASE(frame, pixels_1024x768, pixelPath);
 FRAME_CASE(ownWork, pixels_1024x768, pixelPath);
 FRAME_CASE(plainMapRgbFrame, pixels_1024x768, pixelPath);
+FRAME_CASE(pixelPathFloor, pixels_1024x768, pixelPath);
 FRAME_CASE(frame, tiles_1024x384_1024x768, narrowTiles);
 FRAME_CASE(ownWork, tiles_1024x384_1024x768, narrowTiles);
 FRAME_CASE(floorOnly, 1920x1080x32, fullHdTiles);
