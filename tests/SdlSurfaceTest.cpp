@@ -373,10 +373,14 @@ TEST(SdlSurface, NoPixelWithoutTheLockAScreenNeeds)
     screen.surface().putPixel(2, 2, colour);
     screen.surface().unlock();
     screen.surface().putPixel(3, 3, colour);
+    // Nothing is held back on such a screen: SDL fills at once, under its own lock.
+    screen.surface().fillRect(5, 5, 7, 7, colour);
+    const Uint32 filledAtOnce = screen.memoryAt(6, 6);
     s->flags = flags;
     EXPECT_EQ(outside, 0u);
     EXPECT_EQ(screen.pixelAt(2, 2), screen.mapped(colour));
     EXPECT_EQ(screen.pixelAt(3, 3), 0u);
+    EXPECT_EQ(filledAtOnce, screen.mapped(colour));
 }
 
 }
