@@ -36,21 +36,39 @@ const Case fullHdPixels{1920, 1080, 32, 1080, 1920, 100};
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds for one memset clear, one memset fill and one memcpy of a screen-sized buffer: the
-// least a frame that clears, draws every pixel and presents could cost. Best of many runs.
-double memoryFloor(const Case& c)
-{
-    const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height * (c.bpp / 8);
-    std::vector<unsigned char> back(bytes);
-    std::vector<unsigned char> front(bytes);
-    double best = 1e9;
-    for (int run = 0; run < 200; ++run) {
-        const auto start = Clock::now();
+// A back and a front buffer of the screen's size, for the memory floor of a frame.
+class FloorBuffers {
+public:
+    explicit FloorBuffers(const Case& c)
+        : bytes(static_cast<std::size_t>(c.width) * c.height * (c.bpp / 8)), back(bytes), front(bytes)
+    {
+    }
+
+    // The least a frame that clears, draws every pixel and presents could cost: one memset
+    // clear, one memset fill and one memcpy.
+    void pass()
+    {
         std::memset(back.data(), 0, bytes);
         std::memset(back.data(), 0x5A, bytes);
         std::memcpy(front.data(), back.data(), bytes);
         benchmark::DoNotOptimize(front.data());
         benchmark::ClobberMemory();
+    }
+
+private:
+    std::size_t bytes;
+    std::vector<unsigned char> back;
+    std::vector<unsigned char> front;
+};
+
+// Seconds for one pass of the memory floor, the best of many runs.
+double memoryFloor(const Case& c)
+{
+    FloorBuffers buffers(c);
+    double best = 1e9;
+    for (int run = 0; run < 200; ++run) {
+        const auto start = Clock::now();
+        buffers.pass();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
@@ -105,27 +123,41 @@ void frame(benchmark::State& state, Case c)
     state.counters["rss_MiB"] = static_cast<double>(residentKiB()) / 1024.0;
 }
 
+// SDL on the dummy driver with the case's screen and mosaic, without the rest of the saver.
+class DummyMosaic {
+public:
+    // Call with SDL_VIDEODRIVER set to "dummy".
+    explicit DummyMosaic(const Case& c) : surface(c.width, c.height, c.bpp, true), grid(c.rows, c.cols, &surface), speed(c.speed)
+    {
+    }
+
+    void recolour()
+    {
+        for (int n = 0; n < speed; ++n) {
+            grid.randomizeCell();
+        }
+    }
+
+    SdlVideo video;
+    SdlSurface surface;
+    ColorGrid grid;
+    int speed;
+};
+
 // The program's own work in a frame: everything but SDL's flip. The surface paints the fills and
 // the clear it held back first thing in flip; that painting is the program's own and is timed.
 void ownWork(benchmark::State& state, Case c)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_VIDEO);
-    {
-        SdlSurface surface(c.width, c.height, c.bpp, true);
-        ColorGrid grid(c.rows, c.cols, &surface);
-        const auto start = Clock::now();
-        for (auto _ : state) {
-            for (int n = 0; n < c.speed; ++n) {
-                grid.randomizeCell();
-            }
-            grid.draw();
-            surface.paintPending();
-            surface.clear();
-        }
-        report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
+    DummyMosaic mosaic(c);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        mosaic.recolour();
+        mosaic.grid.draw();
+        mosaic.surface.paintPending();
+        mosaic.surface.clear();
     }
-    SDL_Quit();
+    report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
 }
 
 // The pixel path written as a plain loop that asks SDL_MapRGB for every pixel: the yardstick
@@ -133,50 +165,37 @@ void ownWork(benchmark::State& state, Case c)
 void plainMapRgbFrame(benchmark::State& state, Case c)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_VIDEO);
-    {
-        SdlSurface surface(c.width, c.height, c.bpp, true);
-        ColorGrid grid(c.rows, c.cols, &surface);
-        SDL_Surface* screen = SDL_GetVideoSurface();
-        const auto start = Clock::now();
-        for (auto _ : state) {
-            for (int n = 0; n < c.speed; ++n) {
-                grid.randomizeCell();
-            }
-            if (SDL_MUSTLOCK(screen)) {
-                SDL_LockSurface(screen);
-            }
-            const Color* cell = grid.getCells().data();
-            for (int y = 0; y < c.rows; ++y) {
-                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
-                for (int x = 0; x < c.cols; ++x, ++cell) {
-                    row[x] = SDL_MapRGB(screen->format, static_cast<Uint8>(cell->r), static_cast<Uint8>(cell->g),
-                                        static_cast<Uint8>(cell->b));
-                }
-            }
-            if (SDL_MUSTLOCK(screen)) {
-                SDL_UnlockSurface(screen);
-            }
-            surface.flip();
-            surface.clear();
+    DummyMosaic mosaic(c);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        mosaic.recolour();
+        if (SDL_MUSTLOCK(screen)) {
+            SDL_LockSurface(screen);
         }
-        report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
+        const Color* cell = mosaic.grid.getCells().data();
+        for (int y = 0; y < c.rows; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+            for (int x = 0; x < c.cols; ++x, ++cell) {
+                row[x] = SDL_MapRGB(screen->format, static_cast<Uint8>(cell->r), static_cast<Uint8>(cell->g),
+                                    static_cast<Uint8>(cell->b));
+            }
+        }
+        if (SDL_MUSTLOCK(screen)) {
+            SDL_UnlockSurface(screen);
+        }
+        mosaic.surface.flip();
+        mosaic.surface.clear();
     }
-    SDL_Quit();
+    report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());
 }
 
 // The memory floor itself, as a case of its own.
 void floorOnly(benchmark::State& state, Case c)
 {
-    const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height * (c.bpp / 8);
-    std::vector<unsigned char> back(bytes);
-    std::vector<unsigned char> front(bytes);
+    FloorBuffers buffers(c);
     for (auto _ : state) {
-        std::memset(back.data(), 0, bytes);
-        std::memset(back.data(), 0x5A, bytes);
-        std::memcpy(front.data(), back.data(), bytes);
-        benchmark::DoNotOptimize(front.data());
-        benchmark::ClobberMemory();
+        buffers.pass();
     }
 }
 

@@ -21,6 +21,14 @@ namespace {
     return SDL_MapRGB(const_cast<SDL_PixelFormat*>(format), r, g, b);
 }
 
+// One pixel of three bytes, at increasing addresses, lowest byte of the value first.
+void storeThreeBytes(Uint8* at, Uint32 value)
+{
+    at[0] = static_cast<Uint8>(value);
+    at[1] = static_cast<Uint8>(value >> 8);
+    at[2] = static_cast<Uint8>(value >> 16);
+}
+
 // At most this many fills are held back; one more paints them first. Keeps the memory for a
 // mosaic of very many tiles small.
 constexpr std::size_t heldFillLimit = std::size_t{1} << 16;
@@ -120,10 +128,10 @@ void SdlSurface::lock()
     openPixels = partsReady && format->BytesPerPixel == 4 ? static_cast<Uint8*>(screen->pixels) : nullptr;
     openPitch = screen->pitch;
     if (partsReady) {
-        for (Uint32 value = 0; value < 256; ++value) {
-            channelParts[0][value] = (value >> format->Rloss) << format->Rshift | format->Amask;
-            channelParts[1][value] = (value >> format->Gloss) << format->Gshift;
-            channelParts[2][value] = (value >> format->Bloss) << format->Bshift;
+        for (int value = 0; value < 256; ++value) {
+            channelParts[0][static_cast<std::size_t>(value)] = mapColour(Color{value, 0, 0});
+            channelParts[1][static_cast<std::size_t>(value)] = mapColour(Color{0, value, 0});
+            channelParts[2][static_cast<std::size_t>(value)] = mapColour(Color{0, 0, value});
         }
     }
 }
@@ -169,14 +177,9 @@ void SdlSurface::putNarrowPixel(Uint8* row, int x, Uint32 value)
 {
     const auto column = static_cast<std::ptrdiff_t>(x);
     switch (screen->format->BytesPerPixel) {
-    case 3: {
-        // Three bytes at increasing addresses, lowest byte of the value first.
-        Uint8* pixel = row + column * 3;
-        pixel[0] = static_cast<Uint8>(value);
-        pixel[1] = static_cast<Uint8>(value >> 8);
-        pixel[2] = static_cast<Uint8>(value >> 16);
+    case 3:
+        storeThreeBytes(row + column * 3, value);
         break;
-    }
     case 2: {
         const auto half = static_cast<Uint16>(value);
         std::memcpy(row + column * 2, &half, 2);
@@ -263,11 +266,8 @@ void SdlSurface::paintSpans(Uint8* row) const
         } else if constexpr (BytesPerPixel == 1) {
             std::memset(at, static_cast<Uint8>(fill.value), count);
         } else {
-            // Three bytes a pixel, lowest byte of the value first.
             for (; count > 0; --count, at += 3) {
-                at[0] = static_cast<Uint8>(fill.value);
-                at[1] = static_cast<Uint8>(fill.value >> 8);
-                at[2] = static_cast<Uint8>(fill.value >> 16);
+                storeThreeBytes(at, fill.value);
             }
         }
     }
@@ -285,14 +285,9 @@ void SdlSurface::paintRows()
     const int clearRight = clearHeld ? clearArea.x + clearArea.w : 0;
     const int clearTop = clearHeld ? clearArea.y : 0;
     const int clearBottom = clearHeld ? clearArea.y + clearArea.h : 0;
-    if (held.empty()) {
-        if (bytes(clearRight - clearLeft) == static_cast<std::size_t>(pitch)) {
-            std::memset(rowAt(clearTop), 0, bytes(clearRight - clearLeft) * static_cast<std::size_t>(clearBottom - clearTop));
-        } else {
-            for (int y = clearTop; y < clearBottom; ++y) {
-                std::memset(rowAt(y) + bytes(clearLeft), 0, bytes(clearRight - clearLeft));
-            }
-        }
+    // A clear alone over rows that follow each other without padding: one memset.
+    if (held.empty() && bytes(clearRight - clearLeft) == static_cast<std::size_t>(pitch)) {
+        std::memset(rowAt(clearTop), 0, bytes(clearRight - clearLeft) * static_cast<std::size_t>(clearBottom - clearTop));
         return;
     }
 
@@ -309,13 +304,13 @@ void SdlSurface::paintRows()
     }
     const auto nth = [&](std::size_t k) { return inOrder ? k : byTop[k]; };
 
-    int top = held[nth(0)].top;
-    int bottom = std::max_element(held.begin(), held.end(), [](const HeldFill& a, const HeldFill& b) {
-                     return a.bottom < b.bottom;
-                 })->bottom;
-    if (clearTop < clearBottom) {
-        top = std::min(top, clearTop);
-        bottom = std::max(bottom, clearBottom);
+    int top = clearTop < clearBottom ? clearTop : std::numeric_limits<int>::max();
+    int bottom = clearTop < clearBottom ? clearBottom : std::numeric_limits<int>::min();
+    if (count != 0) {
+        top = std::min(top, held[nth(0)].top);
+        for (const HeldFill& fill : held) {
+            bottom = std::max(bottom, fill.bottom);
+        }
     }
 
     covering.clear();

@@ -56,7 +56,9 @@ private:
     Uint32 mapColour(const Color& colour) const;
     bool holdsBack() const;
     Uint32 partsOf(const Color& colour) const;
-    [[gnu::cold, gnu::noinline]] void putPixelSlowly(int x, int y, const Color& colour);
+    // Out of line, to keep the inlined putPixel short: pixels of 1 to 3 bytes, screens with a
+    // palette, and putPixel outside lock() and unlock().
+    [[gnu::noinline]] void putPixelSlowly(int x, int y, const Color& colour);
     void putNarrowPixel(Uint8* row, int x, Uint32 value);
     void paintRows();
     template <int BytesPerPixel>
@@ -68,7 +70,7 @@ private:
     bool pixelsOpen = false;
     // Worked out by lock() for the time the pixels are open, which SDL keeps in place while they
     // are. On a screen without a palette, each channel's part of a pixel value for each of its
-    // 256 values, so that a value is three look-ups (the alpha mask is in the red part). On such
+    // 256 values, so that a value is three look-ups (each part carries the alpha mask). On such
     // a screen with four bytes a pixel, the common case, also where the pixels are: putPixel then
     // writes inline, with one test per pixel.
     std::array<std::array<Uint32, 256>, 3> channelParts{};
