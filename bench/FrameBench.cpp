@@ -153,7 +153,7 @@ void ownWork(benchmark::State& state, Case c)
     const auto start = Clock::now();
     for (auto _ : state) {
         mosaic.recolour();
-        mosaic.grid.draw();
+        mosaic.grid.drawOn(mosaic.surface);
         mosaic.surface.paintPending();
         mosaic.surface.clear();
     }

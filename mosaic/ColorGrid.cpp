@@ -1,24 +1,9 @@
 #include "mosaic/ColorGrid.h"
 
-#include "surface/SdlSurface.h"
-#include "surface/Surface.h"
 
 #include <ctime>
 
 namespace {
-
-// One lock, every pixel of the mosaic in row order, one unlock.
-template <typename Target>
-void paintPixels(Target& target, int rows, int cols, const Color* cell)
-{
-    target.lock();
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
-            target.putPixel(x, y, *cell++);
-        }
-    }
-    target.unlock();
-}
 
 // The largest draw of the generator, and the width of one stretch of indices.
 constexpr int stretch = Random15::max;
@@ -37,10 +22,10 @@ ColorGrid::ColorGrid(int rows, int cols, Surface* surface, std::uint32_t seed)
       chunkCount(cellCount / stretch + (cellCount % stretch != 0 ? 1 : 0)), random(seed)
 {
     // The exact quotient of two integers, rounded once to single precision.
-    const int width = surface->getWidth();
-    const int height = surface->getHeight();
-    cellWidth = static_cast<float>(static_cast<double>(width) / cols);
-    cellHeight = static_cast<float>(static_cast<double>(height) / rows);
+    surfaceWidth = surface->getWidth();
+    surfaceHeight = surface->getHeight();
+    cellWidth = static_cast<float>(static_cast<double>(surfaceWidth) / cols);
+    cellHeight = static_cast<float>(static_cast<double>(surfaceHeight) / rows);
     cells.assign(static_cast<std::size_t>(cellCount), Color{});
 }
 
@@ -66,15 +51,6 @@ void ColorGrid::randomizeCell()
     cell.b = random.draw() % channelModulus;
 }
 
-void ColorGrid::draw()
-{
-    if (cellHeight == 1.0f && cellWidth == 1.0f) {
-        drawPixels();
-    } else {
-        drawTiles();
-    }
-}
-
 // Tile edges are carried from tile to tile in single precision while each tile's corners are
 // computed in double precision from the carried value. The rounding is deliberate: it decides
 // which pixel column or row a boundary falls on, and the picture depends on it.
@@ -96,16 +72,5 @@ void ColorGrid::drawTiles()
             surface->fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
             carriedX = static_cast<float>(x);
         }
-    }
-}
-
-// The screen's surface is a final class: bound to it statically, putPixel is inlined into the
-// loop, which saves a call for every pixel. Any other surface is reached through the interface.
-void ColorGrid::drawPixels()
-{
-    if (auto* screen = dynamic_cast<SdlSurface*>(surface)) {
-        paintPixels(*screen, rows, cols, cells.data());
-    } else {
-        paintPixels(*surface, rows, cols, cells.data());
     }
 }

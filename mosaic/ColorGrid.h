@@ -3,10 +3,11 @@
 #include "mosaic/Color.h"
 #include "mosaic/Random15.h"
 
+#include "surface/Surface.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
-
-class Surface;
 
 // The mosaic: rows x cols tiles laid over the whole surface, all black at first.
 // It draws only through the Surface interface and does not own the surface.
@@ -25,8 +26,12 @@ public:
     // Gives one random cell a random colour: draws for the index, then red, green, blue.
     void randomizeCell();
     // Paints every cell: as tiles, or pixel by pixel when each tile is exactly one pixel.
-    void draw();
-    void drawPixels();
+    void draw() { drawOn(*surface); }
+    void drawPixels() { paintPixels(*surface); }
+    // The same on the mosaic's own surface, reached as the type its creator knows: when that
+    // type is final, the pixel path's putPixel is bound statically and can be inlined.
+    template <typename Screen>
+    void drawOn(Screen& screen);
 
     int getRows() const { return rows; }
     int getCols() const { return cols; }
@@ -37,7 +42,10 @@ public:
     const std::vector<Color>& getCells() const { return cells; }
 
 private:
+    bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
     void drawTiles();
+    template <typename Screen>
+    void paintPixels(Screen& screen);
 
     int rows;
     int cols;
@@ -45,7 +53,35 @@ private:
     float cellWidth;
     float cellHeight;
     Surface* surface;
+    int surfaceWidth;
+    int surfaceHeight;
     std::vector<Color> cells;
     int chunkCount;
     Random15 random;
 };
+
+template <typename Screen>
+void ColorGrid::drawOn(Screen& screen)
+{
+    if (onePixelPerTile()) {
+        paintPixels(screen);
+    } else {
+        drawTiles();
+    }
+}
+
+// One lock, every pixel of the mosaic in row order, one unlock; never past the screen's edge.
+template <typename Screen>
+void ColorGrid::paintPixels(Screen& screen)
+{
+    const int visibleRows = std::min(rows, surfaceHeight);
+    const int visibleCols = std::min(cols, surfaceWidth);
+    screen.lock();
+    const Color* rowCells = cells.data();
+    for (int y = 0; y < visibleRows; ++y, rowCells += cols) {
+        for (int x = 0; x < visibleCols; ++x) {
+            screen.putPixel(x, y, rowCells[x]);
+        }
+    }
+    screen.unlock();
+}

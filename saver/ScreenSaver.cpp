@@ -31,6 +31,10 @@ ScreenSaver::ScreenSaver(const std::string& configPath)
 {
 }
 
+ScreenSaver::~ScreenSaver() = default;
+
+Surface& ScreenSaver::screen() { return *surface; }
+
 ScreenSaver::Settings ScreenSaver::readSettings(const ConfigFile& config)
 {
     Settings read;
@@ -92,7 +96,7 @@ void ScreenSaver::frame()
     for (int count = 0; count < settings.speed; ++count) {
         grid->randomizeCell();
     }
-    grid->draw();
+    grid->drawOn(*surface);
     surface->flip();
     surface->clear();
 }

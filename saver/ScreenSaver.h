@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class SdlSurface;
+
 // Starts and stops SDL's video subsystem with its owner. A failure to start ends the process.
 class SdlVideo {
 public:
@@ -24,6 +26,7 @@ public:
     // Throws badConfigFile when a setting is missing, UnusableSetting when one cannot work, and
     // std::bad_alloc when the tiles' colours would not fit in memory, all before SDL is started.
     explicit ScreenSaver(const std::string& configPath);
+    ~ScreenSaver();
 
     ScreenSaver(const ScreenSaver&) = delete;
     ScreenSaver& operator=(const ScreenSaver&) = delete;
@@ -37,7 +40,7 @@ public:
 
     bool isRunning() const { return running; }
     const ColorGrid& mosaic() const { return *grid; }
-    Surface& screen() { return *surface; }
+    Surface& screen();
 
 private:
     struct Settings {
@@ -58,6 +61,8 @@ private:
     Settings settings;
     bool fullscreen = true;
     SdlVideo video;
-    std::unique_ptr<Surface> surface;
+    // The saver created the screen's surface and knows its type, so the mosaic draws on it as
+    // that type: see ColorGrid::drawOn.
+    std::unique_ptr<SdlSurface> surface;
     std::unique_ptr<ColorGrid> grid;
 };

@@ -233,6 +233,46 @@ TEST_F(ProgramTest, ARefusedVideoModeEndsWithItsMessage)
     EXPECT_TRUE(tools.calls().empty());
 }
 
+// Modes that SDL may set but hand back in a shape that cannot be drawn on: whatever the runtime,
+// the program either refuses the mode before drawing or runs and ends cleanly, and never writes
+// outside the screen (the sanitizer build runs this too, on both runtimes).
+TEST_F(ProgramTest, HostileModesAreRefusedOrRunCleanly)
+{
+    struct Case {
+        const char* mode;
+        bool mustBeRefused;
+    };
+    const Case cases[] = {
+        {"xRes = 16384\nyRes = 4\nbpp = 32", true}, // rows of 65536 bytes: SDL's 16-bit row length wraps to 0
+        {"xRes = 64\nyRes = 48\nbpp = 15", false},
+        {"xRes = 64\nyRes = 48\nbpp = 12", false},
+        {"xRes = 64\nyRes = 48\nbpp = 1", false},
+        {"xRes = 64\nyRes = 48\nbpp = 64", false},
+        {"xRes = 70000\nyRes = 4\nbpp = 32", true},
+    };
+    for (const Case& c : cases) {
+        writeFile(config(), std::string(c.mode) + "\nrows = 8\ncols = 8\nspeed = 5\n");
+        Process saver({program(), "/s"}, tools.environment(), dir.path());
+        // A refused mode ends the program at once; one that works keeps it drawing.
+        for (int tries = 0; tries < 100 && saver.running(); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        const bool ran = saver.running();
+        if (ran) {
+            kill(saver.pid(), SIGTERM);
+        }
+        const ProcessResult result = saver.wait(10s);
+        EXPECT_FALSE(ran && c.mustBeRefused) << c.mode;
+        if (ran) {
+            EXPECT_EQ(result.status, 0) << c.mode << "\n" << result.err;
+        } else {
+            EXPECT_EQ(result.status, 1) << c.mode << "\n" << result.err;
+            EXPECT_TRUE(result.out.starts_with("Can't set video mode: ")) << c.mode << "\n" << result.out;
+        }
+        EXPECT_EQ(result.err, "") << c.mode;
+    }
+}
+
 TEST_F(ProgramTest, AMosaicLargerThanTheMachinesMemoryIsNotAttempted)
 {
     // The most tiles the settings allow need 25.8 GB of colours.

@@ -147,6 +147,41 @@ TEST(SdlSurface, FullScreenFlagReachesTheVideoMode)
     EXPECT_EQ(fullscreen.screen()->flags & SDL_FULLSCREEN, static_cast<Uint32>(SDL_FULLSCREEN));
 }
 
+// What SDL hands back is checked before anything is drawn: a row length that wrapped around
+// SDL's 16 bits, pixels of another size than the rows were made for, no pixels at all.
+TEST(SdlSurface, ScreensThatCannotBeDrawnSafelyAreRefused)
+{
+    SdlScreen screen(16, 8, 32);
+    struct Case {
+        const char* name;
+        int bytesPerPixel;
+        Uint16 pitch;
+        bool pixels;
+        Uint32 flags;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"as SDL gave it", 4, 64, true, 0, ""},
+        {"rows padded", 4, 80, true, 0, ""},
+        {"a row length that wrapped", 4, 0, true, 0, "the screen's rows are 0 bytes long, too short for 16 pixels of 4 bytes"},
+        {"rows made for one byte a pixel", 2, 16, true, 0, "the screen's rows are 16 bytes long, too short for 16 pixels of 2 bytes"},
+        {"five bytes a pixel", 5, 80, true, 0, "the screen has pixels of 5 bytes, which cannot be drawn"},
+        {"no bytes a pixel", 0, 64, true, 0, "the screen has pixels of 0 bytes, which cannot be drawn"},
+        {"no pixels", 4, 64, false, 0, "the screen has no pixels"},
+        {"no pixels until it is locked", 4, 64, false, SDL_HWSURFACE, ""},
+    };
+    for (const Case& c : cases) {
+        SDL_Surface copy = *screen.screen();
+        SDL_PixelFormat format = *copy.format;
+        format.BytesPerPixel = static_cast<Uint8>(c.bytesPerPixel);
+        copy.format = &format;
+        copy.pitch = c.pitch;
+        copy.pixels = c.pixels ? copy.pixels : nullptr;
+        copy.flags = c.flags;
+        EXPECT_EQ(SdlSurface::unusableScreen(copy), c.reason) << c.name;
+    }
+}
+
 TEST(SdlSurfaceDeathTest, RefusedModeEndsTheProcessWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
