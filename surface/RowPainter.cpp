@@ -11,10 +11,6 @@
 
 namespace {
 
-// At most this many fills are held; one more paints them first. Keeps the memory for a mosaic
-// of very many tiles small.
-constexpr std::size_t heldFillLimit = std::size_t{1} << 16;
-
 constexpr int noRow = std::numeric_limits<int>::max();
 
 void storeThreeBytes(std::uint8_t* at, std::uint32_t value)
@@ -106,21 +102,6 @@ void storePixel(std::uint8_t* at, int bytesPerPixel, std::uint32_t value)
     }
 }
 
-// Clipped as SDL_FillRect clips.
-void RowPainter::fill(const PixelView& view, PixelArea area, std::uint32_t value)
-{
-    const PixelArea& clip = view.clip;
-    area = {std::max(area.left, clip.left), std::max(area.top, clip.top), std::min(area.right, clip.right),
-            std::min(area.bottom, clip.bottom)};
-    if (area.left >= area.right || area.top >= area.bottom) {
-        return;
-    }
-    if (fills.size() == heldFillLimit) {
-        paint(view);
-    }
-    fills.push_back({area, value});
-}
-
 void RowPainter::clear(const PixelView& view)
 {
     paint(view);
@@ -182,36 +163,43 @@ void RowPainter::paintRows(const PixelView& view)
 
 void RowPainter::paintRow(const PixelView& view, std::uint8_t* row) const
 {
+    switch (view.bytesPerPixel) {
+    case 1:
+        paintCovering<1>(row);
+        break;
+    case 2:
+        paintCovering<2>(row);
+        break;
+    case 3:
+        paintCovering<3>(row);
+        break;
+    default:
+        paintCovering<4>(row);
+        break;
+    }
+}
+
+template <int BytesPerPixel>
+void RowPainter::paintCovering(std::uint8_t* row) const
+{
     for (const std::size_t index : covering) {
-        const Fill& fill = fills[index];
-        switch (view.bytesPerPixel) {
-        case 1:
-            paintSpan<1>(row, fill.area, fill.value);
-            break;
-        case 2:
-            paintSpan<2>(row, fill.area, fill.value);
-            break;
-        case 3:
-            paintSpan<3>(row, fill.area, fill.value);
-            break;
-        default:
-            paintSpan<4>(row, fill.area, fill.value);
-            break;
-        }
+        paintSpan<BytesPerPixel>(row, fills[index].area, fills[index].value);
     }
 }
 
 // The tile path calls in this order already; anything else is sorted, equal tops in call order.
 void RowPainter::sortByTop()
 {
+    byTop.clear();
+    const auto higher = [](const Fill& a, const Fill& b) { return a.area.top < b.area.top; };
+    if (std::is_sorted(fills.begin(), fills.end(), higher)) {
+        return;
+    }
     byTop.resize(fills.size());
     std::iota(byTop.begin(), byTop.end(), std::size_t{0});
-    const auto above = [this](std::size_t a, std::size_t b) {
+    std::sort(byTop.begin(), byTop.end(), [this](std::size_t a, std::size_t b) {
         return fills[a].area.top != fills[b].area.top ? fills[a].area.top < fills[b].area.top : a < b;
-    };
-    if (!std::is_sorted(byTop.begin(), byTop.end(), above)) {
-        std::sort(byTop.begin(), byTop.end(), above);
-    }
+    });
 }
 
 // The rows that the clear or a fill touches; every other row stays as it is.
@@ -219,14 +207,10 @@ RowPainter::Rows RowPainter::rowsToPaint() const
 {
     Rows rows{noRow, std::numeric_limits<int>::min()};
     if (clearHeld && cleared.top < cleared.bottom) {
-        rows.top = cleared.top;
-        rows.bottom = cleared.bottom;
+        rows = {cleared.top, cleared.bottom};
     }
     if (!fills.empty()) {
-        rows.top = std::min(rows.top, fills[byTop.front()].area.top);
-    }
-    for (const Fill& fill : fills) {
-        rows.bottom = std::max(rows.bottom, fill.area.bottom);
+        rows = {std::min(rows.top, fillsTop), std::max(rows.bottom, fillsBottom)};
     }
     return rows;
 }
@@ -262,8 +246,8 @@ bool RowPainter::addFillsStartingAt(int y)
 {
     bool added = false;
     bool outOfCallOrder = false;
-    for (; nextByTop < byTop.size() && fills[byTop[nextByTop]].area.top <= y; ++nextByTop) {
-        const std::size_t index = byTop[nextByTop];
+    for (; nextByTop < fills.size() && fills[byTopAt(nextByTop)].area.top <= y; ++nextByTop) {
+        const std::size_t index = byTopAt(nextByTop);
         outOfCallOrder = outOfCallOrder || (!covering.empty() && index < covering.back());
         covering.push_back(index);
         coverChangesAt = std::min(coverChangesAt, fills[index].area.bottom);

@@ -26,8 +26,11 @@ struct PixelView {
 // rows, a cleared row under the same fills as the row above is simply a copy of it.
 class RowPainter {
 public:
-    // Holds a fill of `area` (clipped to the view's clip area) with a pixel value.
-    void fill(const PixelView& view, PixelArea area, std::uint32_t value);
+    // Holds a fill of `area`, clipped to `clip`, with a pixel value. Only while not full().
+    void fill(PixelArea area, const PixelArea& clip, std::uint32_t value);
+    // At most this many fills are held, which keeps the memory for a mosaic of very many tiles
+    // small: a painter that is full must paint before it takes another.
+    bool full() const { return fills.size() == heldFillLimit; }
     // Holds a clear of the view's clip area to 0, once what is held before it is painted.
     void clear(const PixelView& view);
     bool pending() const { return clearHeld || !fills.empty(); }
@@ -37,6 +40,8 @@ public:
     void forget();
 
 private:
+    static constexpr std::size_t heldFillLimit = std::size_t{1} << 16;
+
     struct Fill {
         PixelArea area;
         std::uint32_t value;
@@ -44,6 +49,10 @@ private:
 
     void paintRows(const PixelView& view);
     void paintRow(const PixelView& view, std::uint8_t* row) const;
+    template <int BytesPerPixel>
+    void paintCovering(std::uint8_t* row) const;
+    // The fill of a rank by top edge.
+    std::size_t byTopAt(std::size_t rank) const { return byTop.empty() ? rank : byTop[rank]; }
     void sortByTop();
     struct Rows {
         int top, bottom;
@@ -56,11 +65,14 @@ private:
     bool withinClearedColumns(const PixelArea& area) const;
 
     std::vector<Fill> fills; // in call order
+    int fillsTop = 0;        // the highest row a fill touches, and the row below the lowest
+    int fillsBottom = 0;
     bool clearHeld = false;
     PixelArea cleared{};
 
     // Painting's own state, kept between frames so that a frame allocates nothing.
-    std::vector<std::size_t> byTop;    // the fills by top edge, equal tops in call order
+    std::vector<std::size_t> byTop;    // the fills by top edge, equal tops in call order; empty
+                                       // when that is the call order
     std::vector<std::size_t> covering; // the fills that cover the row being painted, in call order
     std::size_t nextByTop = 0;         // the first fill in byTop that no row painted so far met
     int coverChangesAt = 0;            // the first row below that one of the covering fills misses
@@ -69,3 +81,22 @@ private:
 
 // Stores one pixel of 1 to 4 bytes; three bytes go lowest first, at increasing addresses.
 void storePixel(std::uint8_t* at, int bytesPerPixel, std::uint32_t value);
+
+// Clipped as SDL_FillRect clips. Inline: the tile path calls it for every tile.
+[[gnu::always_inline]] inline void RowPainter::fill(PixelArea area, const PixelArea& clip, std::uint32_t value)
+{
+    area.left = area.left > clip.left ? area.left : clip.left;
+    area.top = area.top > clip.top ? area.top : clip.top;
+    area.right = area.right < clip.right ? area.right : clip.right;
+    area.bottom = area.bottom < clip.bottom ? area.bottom : clip.bottom;
+    if (area.left >= area.right || area.top >= area.bottom) {
+        return;
+    }
+    if (fills.empty()) {
+        fillsTop = area.top;
+        fillsBottom = area.bottom;
+    }
+    fillsTop = area.top < fillsTop ? area.top : fillsTop;
+    fillsBottom = area.bottom > fillsBottom ? area.bottom : fillsBottom;
+    fills.push_back({area, value});
+}

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace {
+
+PixelArea areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}; }
+
+}
+
 static_assert(SdlSurface::windowedFlags == 0x50000001u);
 static_assert(SdlSurface::fullscreenFlags == 0xD0000001u);
 
@@ -111,9 +117,7 @@ bool SdlSurface::holdsBack() const { return !pixelsOpen && !SDL_MUSTLOCK(screen)
 
 PixelView SdlSurface::view() const
 {
-    const SDL_Rect& clip = screen->clip_rect;
-    return {static_cast<std::uint8_t*>(screen->pixels), screen->pitch, format.bytesPerPixel(),
-            {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h}};
+    return {static_cast<std::uint8_t*>(screen->pixels), screen->pitch, format.bytesPerPixel(), areaOf(screen->clip_rect)};
 }
 
 // Outside lock() and unlock(): nothing on a screen that needs the lock; otherwise the pixel is
@@ -152,7 +156,10 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     rect.h = static_cast<Uint16>(y2 - y1);
     const Uint32 value = format.map(colour);
     if (holdsBack()) {
-        painter.fill(view(), {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}, value);
+        if (painter.full()) {
+            paintPending();
+        }
+        painter.fill(areaOf(rect), areaOf(screen->clip_rect), value);
         return;
     }
     paintPending();

@@ -1,3 +1,4 @@
+#include "FillRuns.h"
 #include "mosaic/Random15.h"
 #include "surface/RowPainter.h"
 
@@ -31,7 +32,10 @@ public:
 
     void fill(PixelArea area, std::uint32_t value)
     {
-        painter.fill(view(painted), area, value);
+        if (painter.full()) {
+            paint();
+        }
+        painter.fill(area, clip, value);
         const PixelArea within{std::max(area.left, clip.left), std::max(area.top, clip.top),
                                std::min(area.right, clip.right), std::min(area.bottom, clip.bottom)};
         fillReference(within, value);
@@ -43,8 +47,22 @@ public:
         fillReference(clip, 0);
     }
 
-    void clipTo(PixelArea area) { clip = area; }
-    void paint() { painter.paint(view(painted)); }
+    void clipTo(int left, int top, int right, int bottom) { clip = {left, top, right, bottom}; }
+    void paint(int = 0) { painter.paint(view(painted)); }
+
+    // A fill of a random value, for playFillRun.
+    void fill(int x1, int y1, int x2, int y2, Random15& random)
+    {
+        fill({x1, y1, x2, y2}, valueOfWidth(random));
+    }
+
+    // A pixel value of the pixel size, never 0.
+    std::uint32_t valueOfWidth(Random15& random) const
+    {
+        const std::uint32_t value = static_cast<std::uint32_t>(random.draw()) << 17
+            ^ static_cast<std::uint32_t>(random.draw()) << 2 ^ static_cast<std::uint32_t>(random.draw());
+        return bytesPerPixel == 4 ? value | 1u : (value & ((1u << (8 * bytesPerPixel)) - 1u)) | 1u;
+    }
 
     // The first row whose bytes, padding included, differ from the reference once painted, or -1.
     int firstDifferentRow()
@@ -82,52 +100,12 @@ class RowPainterDepth : public testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(PixelSizes, RowPainterDepth, testing::Values(1, 2, 3, 4),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "bytes"; });
 
-std::uint32_t valueOfWidth(int bytesPerPixel, Random15& random)
-{
-    const std::uint32_t value = static_cast<std::uint32_t>(random.draw()) << 17 ^ static_cast<std::uint32_t>(random.draw()) << 2
-        ^ static_cast<std::uint32_t>(random.draw());
-    return bytesPerPixel == 4 ? value | 1u : (value & ((1u << (8 * bytesPerPixel)) - 1u)) | 1u;
-}
-
 TEST_P(RowPainterDepth, PaintsWhatFillingInCallOrderLeaves)
 {
-    struct Run {
-        const char* name;
-        int fills;
-        int largest;    // the largest width and height of a rectangle
-        int clearEvery; // a clear after every so many fills, or never
-        int paintEvery; // painted after every so many fills, or never
-        int clipAt;     // the clip area narrowed after this many fills and widened 140 fills later, or never
-    };
-    const Run runs[] = {
-        {"rectangles in any order, many outside", 300, 40, 0, 0, 0},
-        {"clears between them", 400, 40, 97, 0, 0},
-        {"painted on the way", 400, 40, 89, 31, 0},
-        {"more than are held at once", 70000, 6, 30011, 0, 0},
-        {"clears and fills under different clip areas", 400, 40, 150, 0, 180},
-        {"single pixels and rows", 500, 2, 250, 0, 0},
-    };
-    for (const Run& run : runs) {
+    for (const FillRun& run : fillRuns) {
         PaintedBeside check(GetParam());
         Random15 random(2024);
-        for (int n = 1; n <= run.fills; ++n) {
-            const int left = random.draw() % 90 - 15;
-            const int top = random.draw() % 60 - 12;
-            check.fill({left, top, left + random.draw() % run.largest, top + random.draw() % run.largest},
-                       valueOfWidth(GetParam(), random));
-            if (run.clearEvery != 0 && n % run.clearEvery == 0) {
-                check.clear();
-            }
-            if (n == run.clipAt) {
-                check.clipTo({5, 3, 45, 28});
-            }
-            if (run.clipAt != 0 && n == run.clipAt + 140) {
-                check.clipTo({0, 0, width, height});
-            }
-            if (run.paintEvery != 0 && n % run.paintEvery == 0) {
-                check.paint();
-            }
-        }
+        playFillRun(run, check, random);
         EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
     }
 }
@@ -139,7 +117,7 @@ TEST_P(RowPainterDepth, FramesOfTilesUnderAClearAreFilledAsIfOneByOne)
 {
     for (const PixelArea clip : {PixelArea{0, 0, width, height}, PixelArea{8, 4, 50, 30}}) {
         PaintedBeside check(GetParam());
-        check.clipTo(clip);
+        check.clipTo(clip.left, clip.top, clip.right, clip.bottom);
         for (int frame = 0; frame < 3; ++frame) {
             check.clear();
             for (int row = 0; row < 5; ++row) {

@@ -1,4 +1,5 @@
 #include "SdlScreen.h"
+#include "FillRuns.h"
 #include "mosaic/Random15.h"
 
 #include <algorithm>
@@ -254,10 +255,36 @@ public:
         SDL_FillRect(reference, nullptr, 0);
     }
 
-    void clipTo(SDL_Rect area)
+    void clipTo(int left, int top, int right, int bottom)
     {
+        SDL_Rect area{static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(right - left),
+                      static_cast<Uint16>(bottom - top)};
         SDL_SetClipRect(screen.screen(), &area);
         SDL_SetClipRect(reference, &area);
+    }
+
+    // A fill of a random colour, for playFillRun.
+    void fill(int x1, int y1, int x2, int y2, Random15& random)
+    {
+        fillRect(x1, y1, x2, y2, Color{random.draw() % 255, random.draw() % 255, random.draw() % 255});
+    }
+
+    // The picture painted on the way by each of the operations that need it, in turn.
+    void paint(int turn)
+    {
+        SdlSurface& surface = screen.surface();
+        switch (turn % 3) {
+        case 0:
+            surface.flip();
+            break;
+        case 1:
+            surface.lock();
+            surface.unlock();
+            break;
+        default:
+            surface.paintPending();
+            break;
+        }
     }
 
     // The first row whose bytes differ from the reference once painted, or -1.
@@ -284,56 +311,10 @@ private:
 
 TEST_P(SdlSurfaceDepth, FillsAndClearsAgreeWithSdlsOwnFill)
 {
-    struct Run {
-        const char* name;
-        int fills;
-        int largest;    // the largest width and height of a rectangle
-        int clearEvery; // a clear after every so many fills, or never
-        int paintEvery; // flip, lock or paintPending after every so many fills, or never
-        int clipAt;     // the clip rectangle narrowed after this many fills and widened again
-                        // 140 fills later, or never
-    };
-    const Run runs[] = {
-        {"rectangles in any order", 300, 40, 0, 0, 0},
-        {"clears between them", 400, 40, 97, 0, 0},
-        {"painted on the way", 400, 40, 89, 31, 0},
-        {"more than are held back at once", 70000, 6, 30011, 0, 0},
-        {"clears and fills under different clip rectangles", 400, 40, 150, 0, 180},
-    };
-    for (const Run& run : runs) {
+    for (const FillRun& run : fillRuns) {
         AgainstSdlsOwnFill check(GetParam());
-        SdlSurface& surface = check.screen.surface();
         Random15 random(4242);
-        for (int n = 1; n <= run.fills; ++n) {
-            const int x1 = random.draw() % 90 - 15;
-            const int y1 = random.draw() % 60 - 12;
-            const int x2 = x1 + random.draw() % run.largest;
-            const int y2 = y1 + random.draw() % run.largest;
-            check.fillRect(x1, y1, x2, y2, Color{random.draw() % 255, random.draw() % 255, random.draw() % 255});
-            if (run.clearEvery != 0 && n % run.clearEvery == 0) {
-                check.clear();
-            }
-            if (n == run.clipAt) {
-                check.clipTo(SDL_Rect{5, 3, 40, 25});
-            }
-            if (run.clipAt != 0 && n == run.clipAt + 140) {
-                check.clipTo(SDL_Rect{0, 0, 61, 37});
-            }
-            if (run.paintEvery != 0 && n % run.paintEvery == 0) {
-                switch (n / run.paintEvery % 3) {
-                case 0:
-                    surface.flip();
-                    break;
-                case 1:
-                    surface.lock();
-                    surface.unlock();
-                    break;
-                default:
-                    surface.paintPending();
-                    break;
-                }
-            }
-        }
+        playFillRun(run, check, random);
         EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
     }
 }
