@@ -1,8 +1,10 @@
 #include "config/ConfigFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -11,16 +13,72 @@ bool isNumberSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string kindOf(std::filesystem::file_type type)
+{
+    switch (type) {
+    case std::filesystem::file_type::directory:
+        return "a folder";
+    case std::filesystem::file_type::character:
+        return "a character device";
+    case std::filesystem::file_type::block:
+        return "a block device";
+    case std::filesystem::file_type::fifo:
+        return "a FIFO";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    default:
+        return "not a file";
+    }
+}
+
+std::string tooLarge(std::uintmax_t size)
+{
+    return "larger than " + std::to_string(ConfigFile::sizeLimit) + " bytes (" + std::to_string(size)
+        + "), more than any configuration needs";
+}
+
 }
 
 ConfigFile::ConfigFile(const std::string& fileName) : fileName(fileName) { load(); }
 
+// Looked at before it is opened, so that a FIFO or a device is never read from.
+std::string ConfigFile::readText(const std::string& path, std::string& text)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        return {};
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return "not a regular file (" + kindOf(status.type()) + ")";
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > sizeLimit) {
+        return tooLarge(size);
+    }
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return "cannot be opened for reading";
+    }
+    // At most one byte past the limit, in case the file grew since it was measured.
+    text.assign(static_cast<std::size_t>(sizeLimit) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > sizeLimit) {
+        text.clear();
+        return tooLarge(sizeLimit + 1);
+    }
+    return {};
+}
+
 void ConfigFile::load()
 {
-    std::ifstream in(fileName, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
+    std::string text;
+    refused = readText(fileName, text);
+    if (!refused.empty()) {
         return;
     }
+    std::istringstream in(text);
     std::string line;
     // The end test comes before each read, so a file that ends in a line feed gives one more,
     // empty read, and an empty file gives one empty read. A read error ends the file too.

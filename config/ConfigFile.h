@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -7,8 +8,19 @@
 // in which a "#" in the first column starts a comment.
 class ConfigFile {
 public:
-    // Reads the file at once; a missing or unreadable file gives an empty store.
+    // Reads the file at once; a missing file gives an empty store, and so does one that is
+    // refused (see refusal()).
     explicit ConfigFile(const std::string& fileName);
+
+    // The largest file read: far more than any configuration needs, and little enough that a
+    // path to something that is not a configuration cannot fill memory.
+    static constexpr std::uintmax_t sizeLimit = std::uintmax_t{1} << 20;
+    // Why the file was not read, such as "not a regular file (a FIFO)"; empty when it was read
+    // or when there is no file.
+    const std::string& refusal() const { return refused; }
+    // Reads a whole configuration file into `text` when it is a regular file of at most
+    // sizeLimit bytes; returns why not otherwise, as refusal() does.
+    static std::string readText(const std::string& path, std::string& text);
 
     // False when the key is absent. True when it is present; `target` is then written only
     // when the value reads as a whole number.
@@ -31,4 +43,5 @@ private:
 
     std::string fileName;
     std::map<std::string, std::string> entries;
+    std::string refused;
 };

@@ -1,8 +1,5 @@
 #include "launcher/DefaultConfig.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 const std::string_view defaultConfigText =
     R"(########################################################
@@ -43,24 +40,5 @@ speed = 100
 
 WriteFailure writeDefaultConfig(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return {std::strerror(errno)};
-    }
-    const bool written = std::fwrite(defaultConfigText.data(), 1, defaultConfigText.size(), file)
-        == defaultConfigText.size();
-    const int writeError = errno;
-    const bool flushed = written && std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) {
-        return {std::strerror(writeError)};
-    }
-    if (!flushed) {
-        return {std::strerror(flushError)};
-    }
-    if (!closed) {
-        return {std::strerror(errno)};
-    }
-    return {};
+    return replaceFile(path, std::string(defaultConfigText), LinkHandling::WriteAtTarget);
 }

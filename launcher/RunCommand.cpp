@@ -2,7 +2,9 @@
 
 #include "launcher/DefaultConfig.h"
 #include "platform/Desktop.h"
+#include "config/ConfigFile.h"
 #include "saver/ScreenSaver.h"
+#include "saver/Settings.h"
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
 
@@ -18,18 +20,27 @@ constexpr const char* resetDoneText = "Configuration has been reset...\n\nplease
 constexpr const char* resetDoneCaption = "mosaicDrift";
 constexpr const char* backupSuffix = ".bak";
 
-// Copies an existing configuration to its backup. Returns the backup's path, or an empty path
-// when there was nothing to keep; a copy that fails is reported through `failure`.
+// Keeps an existing configuration as its backup, replacing an older backup (or a link of that
+// name, never what it points to). Returns the backup's path, or an empty path when there was
+// nothing to keep: no file, or a file that holds just the defaults, which must never push a
+// user's file out of the backup. A backup that fails is reported through `failure`.
 std::string keepBackup(const std::string& configPath, WriteFailure& failure)
 {
     std::error_code error;
     if (!std::filesystem::exists(configPath, error)) {
         return {};
     }
+    std::string content;
+    if (const std::string refused = ConfigFile::readText(configPath, content); !refused.empty()) {
+        failure.reason = "cannot keep a copy: the file is " + refused;
+        return {};
+    }
+    if (content == defaultConfigText) {
+        return {};
+    }
     const std::string backupPath = configPath + backupSuffix;
-    std::filesystem::copy_file(configPath, backupPath, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-        failure.reason = "cannot keep a copy as " + backupPath + ": " + error.message();
+    if (const WriteFailure written = replaceFile(backupPath, content, LinkHandling::ReplaceLink)) {
+        failure.reason = "cannot keep a copy as " + backupPath + ": " + written.reason;
         return {};
     }
     return backupPath;
@@ -41,6 +52,11 @@ int resetConfiguration(const std::string& configPath, Desktop& desktop)
 {
     desktop.showMessage(readProblemText, readProblemCaption, MessageKind::Error);
 
+    // Another start may have reset the file while the box was up: then there is nothing to do.
+    if (holdsEverySetting(ConfigFile(configPath))) {
+        desktop.showMessage(resetDoneText, resetDoneCaption, MessageKind::Information);
+        return 0;
+    }
     WriteFailure failure;
     const std::string backupPath = keepBackup(configPath, failure);
     if (!failure) {

@@ -1,5 +1,6 @@
 #include "launcher/Entry.h"
 #include "platform/PosixDesktop.h"
+#include "platform/System.h"
 
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    reportWriteFailuresAsErrors();
     try {
         PosixDesktop desktop;
         return entry(argc, argv, desktop);

@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "mosaic/ColorGrid.h"
+#include "saver/Settings.h"
 #include "surface/Surface.h"
 
 #include <cstdint>
@@ -23,8 +24,7 @@ public:
 // loop until a key press, a mouse button press or release, or a close request.
 class ScreenSaver {
 public:
-    // Throws badConfigFile when a setting is missing, UnusableSetting when one cannot work, and
-    // std::bad_alloc when the tiles' colours would not fit in memory, all before SDL is started.
+    // Throws what readSettings throws, before SDL is started.
     explicit ScreenSaver(const std::string& configPath);
     ~ScreenSaver();
 
@@ -43,17 +43,6 @@ public:
     Surface& screen();
 
 private:
-    struct Settings {
-        int xRes = 0;
-        int yRes = 0;
-        int bpp = 0;
-        int rows = 0;
-        int cols = 0;
-        int speed = 0;
-    };
-    static Settings readSettings(const ConfigFile& config);
-    static std::uint64_t physicalMemory();
-
     // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
     // then SDL, and the configuration store last.
     bool running = true;

@@ -108,17 +108,15 @@ TEST_F(RunCommandTest, ResetKeepsTheOldFileAsABackup)
 
 TEST_F(RunCommandTest, AResetThatCannotWriteSaysSo)
 {
-    // A folder in the place of the file cannot be written, whoever runs the test.
-    std::filesystem::create_directory(config());
+    // A folder that is not there cannot be written to, whoever runs the test.
+    const std::string missing = (dir / "gone" / "mosaicDrift.conf").string();
     FakeDesktop desktop;
-    EXPECT_EQ(runCommand(config(), desktop), 1);
+    EXPECT_EQ(runCommand(missing, desktop), 1);
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[0].text, readProblem);
     EXPECT_EQ(desktop.messages[1].caption, "Error");
-    EXPECT_EQ(desktop.messages[1].text.rfind("The default configuration could not be written to " + config() + ":\n", 0), 0u)
-        << desktop.messages[1].text;
-    EXPECT_EQ(desktop.messages[1].text.find(resetDone), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_directory(config()));
+    EXPECT_EQ(desktop.messages[1].text, "The default configuration could not be written to " + missing + ":\nNo such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
 }
 
 TEST_F(RunCommandTest, RefusedSettingKeepsTheFile)

@@ -1,0 +1,121 @@
+#include "platform/System.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace {
+
+WriteFailure failure(const std::string& what, int error) { return {what + std::strerror(error)}; }
+
+// The file a link points to, through any chain of links; empty with `error` set when it cannot
+// be followed.
+std::string linkTarget(const std::string& path, int& error)
+{
+    std::vector<char> resolved(PATH_MAX);
+    if (realpath(path.c_str(), resolved.data()) == nullptr) {
+        error = errno;
+        return {};
+    }
+    return resolved.data();
+}
+
+// Writes all of `content` to `descriptor`, flushed to the disk.
+int writeAll(int descriptor, const std::string& content)
+{
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t count = write(descriptor, content.data() + written, content.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return fsync(descriptor) == 0 ? 0 : errno;
+}
+
+// The mode a new file gets: the old file's, or what the umask leaves of read and write for all.
+mode_t modeFor(const std::string& path)
+{
+    struct stat old {};
+    if (stat(path.c_str(), &old) == 0) {
+        return old.st_mode & 07777;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}
+
+WriteFailure replaceFile(const std::string& requested, const std::string& content, LinkHandling links)
+{
+    std::string path = requested;
+    struct stat entry {};
+    if (links == LinkHandling::WriteAtTarget && lstat(requested.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        int error = 0;
+        path = linkTarget(requested, error);
+        if (path.empty()) {
+            return failure("it is a link that cannot be followed: ", error);
+        }
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return failure("", errno);
+    }
+    int error = fchmod(descriptor, modeFor(path)) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = writeAll(descriptor, content);
+    }
+    if (close(descriptor) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return failure("", error);
+    }
+    return {};
+}
+
+std::uint64_t availableMemory()
+{
+    std::uint64_t available = std::numeric_limits<std::uint64_t>::max();
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    std::uint64_t kibibytes = 0;
+    while (meminfo >> name >> kibibytes) {
+        if (name == "MemAvailable:") {
+            available = kibibytes * 1024;
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < available) {
+        available = limit.rlim_cur;
+    }
+    return available;
+}
+
+void reportWriteFailuresAsErrors()
+{
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the program asks of the operating system beyond the desktop: replacing a file safely,
+// the memory it can have now, and write failures that come back as errors.
+
+// The outcome of writing a file: empty when it worked, otherwise the system's reason.
+struct WriteFailure {
+    std::string reason;
+    explicit operator bool() const { return !reason.empty(); }
+};
+
+// How replaceFile treats a path that is a symbolic link.
+enum class LinkHandling {
+    WriteAtTarget, // the file the link points to is replaced; the link stays
+    ReplaceLink,   // the link itself is replaced by a file; what it pointed to is left alone
+};
+
+// Writes `content` to a new file in the same folder, flushed to the disk, and renames it over
+// `path`: at every moment the old file or the complete new one is there. A failure leaves the
+// old file as it was and names the cause (no space, too large, permission).
+WriteFailure replaceFile(const std::string& path, const std::string& content, LinkHandling links);
+
+// The bytes of memory the program could have now: what the machine has available (not only
+// what it has), within the process's own limit.
+std::uint64_t availableMemory();
+
+// Writes to a pipe whose reader has gone, or past the file-size limit, fail with an error
+// instead of ending the process.
+void reportWriteFailuresAsErrors();

@@ -1,0 +1,81 @@
+#include "saver/Settings.h"
+
+#include "mosaic/Color.h"
+#include "platform/System.h"
+#include "saver/UnusableSetting.h"
+#include "saver/badConfigFile.h"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr const char* keys[] = {"xRes", "yRes", "bpp", "rows", "cols", "speed"};
+
+// A setting as the file writes it, and what it was read as when that reads differently:
+// "cols = 0x10 (read as 0)".
+std::string quoted(const char* key, const std::string& text, int value)
+{
+    const std::string number = std::to_string(value);
+    return std::string(key) + " = " + text + (text == number ? "" : " (read as " + number + ")");
+}
+
+}
+
+Settings readSettings(const ConfigFile& config)
+{
+    if (!config.refusal().empty()) {
+        throw UnusableSetting{config.refusal()};
+    }
+    Settings read;
+    std::string rowsText;
+    std::string colsText;
+    const auto lookUp = [&config](const char* key, int& field, std::string& text) {
+        if (!config.get(key, text)) {
+            throw badConfigFile();
+        }
+        if (!ConfigFile::readNumber(text, field)) {
+            throw UnusableSetting{std::string(key) + " = " + text + ": not a whole number"};
+        }
+    };
+    std::string text;
+    lookUp("xRes", read.xRes, text);
+    lookUp("yRes", read.yRes, text);
+    lookUp("bpp", read.bpp, text);
+    lookUp("rows", read.rows, rowsText);
+    lookUp("cols", read.cols, colsText);
+    lookUp("speed", read.speed, text);
+
+    const std::string rows = quoted("rows", rowsText, read.rows);
+    const std::string cols = quoted("cols", colsText, read.cols);
+    if (read.rows < 1) {
+        throw UnusableSetting{rows + ": the mosaic needs at least one row"};
+    }
+    if (read.cols < 1) {
+        throw UnusableSetting{cols + ": the mosaic needs at least one column"};
+    }
+    if (std::int64_t{read.rows} * read.cols > std::numeric_limits<int>::max()) {
+        throw UnusableSetting{rows + " and " + cols + ": more than 2147483647 tiles"};
+    }
+    // Tiles whose colours the machine cannot give now are an allocation failure: left to the
+    // allocator, zeroing them would run the machine out of memory instead of failing, and only
+    // after the screen had changed.
+    const std::uint64_t cellBytes = static_cast<std::uint64_t>(read.rows) * read.cols * sizeof(Color);
+    if (cellBytes > availableMemory()) {
+        throw std::bad_alloc();
+    }
+    return read;
+}
+
+bool holdsEverySetting(const ConfigFile& config)
+{
+    std::string text;
+    for (const char* key : keys) {
+        if (!config.get(key, text)) {
+            return false;
+        }
+    }
+    return config.refusal().empty();
+}
