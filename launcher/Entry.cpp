@@ -3,6 +3,7 @@
 #include "launcher/RunCommand.h"
 #include "platform/Desktop.h"
 
+#include <iostream>
 #include <string_view>
 
 namespace {
@@ -25,7 +26,17 @@ std::string configPathFor(const std::string& programPath)
     return programPath.substr(0, separator + 1) + std::string(configFileName);
 }
 
-void openConfig(const std::string& configPath, Desktop& desktop) { desktop.openWithDesktop(configPath); }
+int openConfig(const std::string& configPath, Desktop& desktop)
+{
+    const std::string failure = desktop.openWithDesktop(configPath);
+    if (failure.empty()) {
+        return 0;
+    }
+    const std::string line = "mosaicDrift: cannot open " + configPath + ": " + failure;
+    std::cerr << line << std::endl;
+    desktop.showMessage(line, "Error", MessageKind::Error);
+    return 1;
+}
 
 int entry(int argc, char** argv, Desktop& desktop)
 {
@@ -39,8 +50,7 @@ int entry(int argc, char** argv, Desktop& desktop)
     }
     switch (lowerCase(commandSwitch[1])) {
     case 'c':
-        openConfig(configPath, desktop);
-        return 0;
+        return openConfig(configPath, desktop);
     case 's':
         return runCommand(configPath, desktop);
     default:

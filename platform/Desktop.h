@@ -9,6 +9,7 @@ enum class MessageKind { Error, Information };
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    virtual void openWithDesktop(const std::string& path) = 0;
+    // Returns why the request could not be made, or nothing when it was.
+    virtual std::string openWithDesktop(const std::string& path) = 0;
     virtual void showMessage(const std::string& text, const std::string& caption, MessageKind kind) = 0;
 };

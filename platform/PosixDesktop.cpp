@@ -2,11 +2,17 @@
 
 #include "platform/ArgumentVector.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 extern char** environ;
@@ -14,11 +20,14 @@ extern char** environ;
 namespace {
 
 // Exit statuses by which a dialog tool says it could not show anything: 127 for a program
-// that could not be run, zenity's 255 for a failure such as a display it cannot open, and
-// xmessage's 1 when it cannot open its display (its OK button is made to answer 0).
+// that could not be run, zenity's 255 for a failure at start, and xmessage's 1 (its OK button
+// is made to answer 0). Any other failing status counts as such when the tool said on its
+// standard error that it could not reach the display: zenity exits with 1 then, which is also
+// what it says for a box closed without OK. A tool that ends by a signal showed nothing either.
 constexpr int notRunStatus = 127;
 constexpr int zenityFailedStatus = 255;
 constexpr int xmessageFailedStatus = 1;
+constexpr int endedBySignal = -1;
 
 bool hasDisplay()
 {
@@ -27,27 +36,69 @@ bool hasDisplay()
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Starts a program found on PATH; returns its process id, or -1 when it could not be started.
-pid_t spawn(std::vector<std::string> arguments)
+// Starts a program found on PATH, its standard error going to `errorFile` when that is not -1;
+// returns its process id, or -1 with `error` set when it could not be started.
+pid_t spawn(std::vector<std::string> arguments, int errorFile, int& error)
 {
     std::vector<char*> argv = argumentVector(arguments);
-    pid_t child = -1;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errorFile != -1) {
+        posix_spawn_file_actions_adddup2(&actions, errorFile, STDERR_FILENO);
     }
-    return child;
+    pid_t child = -1;
+    error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? child : -1;
 }
 
-// The exit status of a child, or -1 when it ended by a signal.
-int waitFor(pid_t child)
+// Waits for a dialog. When the program is asked to stop meanwhile (SIGTERM, SIGINT, SIGHUP),
+// the dialog is closed first and the program then ends by that signal, as it would have.
+// Returns the dialog's exit status, or endedBySignal.
+int waitForDialog(pid_t child)
 {
+    sigset_t wakers;
+    sigemptyset(&wakers);
+    for (const int waker : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&wakers, waker);
+    }
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &wakers, &previous);
     int status = 0;
-    while (waitpid(child, &status, 0) == -1) {
-        if (errno != EINTR) {
-            return -1;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        const int arrived = sigwaitinfo(&wakers, nullptr);
+        if (arrived == SIGTERM || arrived == SIGINT || arrived == SIGHUP) {
+            kill(child, SIGTERM);
+            waitpid(child, &status, 0);
+            std::signal(arrived, SIG_DFL);
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            raise(arrived);
+            _exit(128 + arrived);
         }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : endedBySignal;
+}
+
+// Whether a tool's standard error says that it could not reach the display.
+bool saysNoDisplay(int errorFile)
+{
+    std::string said(4096, '\0');
+    const ssize_t count = pread(errorFile, said.data(), said.size(), 0);
+    said.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
+    return said.find("display") != std::string::npos;
+}
+
+// A file for a tool's standard error, gone from the folder as soon as it is open.
+int scratchFile()
+{
+    char name[] = "/tmp/mosaicDrift-dialog-XXXXXX";
+    const int file = mkstemp(name);
+    if (file != -1) {
+        unlink(name);
+    }
+    return file;
 }
 
 }
@@ -69,24 +120,31 @@ std::vector<std::vector<std::string>> PosixDesktop::dialogCommands(const std::st
     };
 }
 
-void PosixDesktop::openWithDesktop(const std::string& path)
+std::string PosixDesktop::openWithDesktop(const std::string& path)
 {
     // Not waited for: the desktop's editor may stay open long after this process has ended.
-    spawn(openCommand(path));
+    int error = 0;
+    if (spawn(openCommand(path), -1, error) == -1) {
+        return "xdg-open could not be started: " + std::string(std::strerror(error));
+    }
+    return {};
 }
 
 void PosixDesktop::showMessage(const std::string& text, const std::string& caption, MessageKind kind)
 {
     if (hasDisplay()) {
         for (const auto& command : dialogCommands(text, caption, kind)) {
-            const pid_t child = spawn(command);
-            if (child == -1) {
-                continue;
-            }
-            const int status = waitFor(child);
-            const bool failedToShow = status == notRunStatus
+            const int errorFile = scratchFile();
+            int error = 0;
+            const pid_t child = spawn(command, errorFile, error);
+            const int status = child == -1 ? notRunStatus : waitForDialog(child);
+            const bool failedToShow = status == notRunStatus || status == endedBySignal
                 || (command[0] == "zenity" && status == zenityFailedStatus)
-                || (command[0] == "xmessage" && status == xmessageFailedStatus);
+                || (command[0] == "xmessage" && status == xmessageFailedStatus)
+                || (status != 0 && errorFile != -1 && saysNoDisplay(errorFile));
+            if (errorFile != -1) {
+                close(errorFile);
+            }
             if (!failedToShow) {
                 return;
             }

@@ -14,12 +14,17 @@ public:
         MessageKind kind;
     };
 
-    void openWithDesktop(const std::string& path) override { opened.push_back(path); }
+    std::string openWithDesktop(const std::string& path) override
+    {
+        opened.push_back(path);
+        return openFailure;
+    }
     void showMessage(const std::string& text, const std::string& caption, MessageKind kind) override
     {
         messages.push_back({text, caption, kind});
     }
 
+    std::string openFailure; // what openWithDesktop answers
     std::vector<std::string> opened;
     std::vector<Message> messages;
 };
