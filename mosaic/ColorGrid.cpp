@@ -9,6 +9,8 @@ namespace {
 constexpr int stretch = Random15::max;
 // Channels take 0 to 254: a draw modulo 255.
 constexpr int channelModulus = 255;
+// A long tile path asks whether to give up after this many tiles (a few milliseconds).
+constexpr int tilesBetweenLooks = 1 << 16;
 
 }
 
@@ -54,11 +56,22 @@ void ColorGrid::randomizeCell()
 // Tile edges are carried from tile to tile in single precision while each tile's corners are
 // computed in double precision from the carried value. The rounding is deliberate: it decides
 // which pixel column or row a boundary falls on, and the picture depends on it.
-void ColorGrid::drawTiles()
+bool ColorGrid::drawTiles(const std::function<bool()>& giveUp)
 {
     float carriedY = -cellHeight;
     const Color* cell = cells.data();
+    int tilesUntilLook = tilesBetweenLooks;
+    const auto givingUp = [&] {
+        if (--tilesUntilLook != 0) {
+            return false;
+        }
+        tilesUntilLook = tilesBetweenLooks;
+        return giveUp && giveUp();
+    };
     for (int row = 0; row < rows; ++row) {
+        if (givingUp()) {
+            return false;
+        }
         // The first tile of a row takes its top edge unrounded, the others the rounded one.
         const double y = static_cast<double>(carriedY) + cellHeight;
         surface->fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
@@ -68,9 +81,13 @@ void ColorGrid::drawTiles()
         const int y1 = static_cast<int>(static_cast<double>(carriedY));
         const int y2 = static_cast<int>(static_cast<double>(carriedY) + cellHeight);
         for (int col = 1; col < cols; ++col) {
+            if (givingUp()) {
+                return false;
+            }
             const double x = static_cast<double>(carriedX) + cellWidth;
             surface->fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
             carriedX = static_cast<float>(x);
         }
     }
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The mosaic: rows x cols tiles laid over the whole surface, all black at first.
@@ -29,9 +30,11 @@ public:
     void draw() { drawOn(*surface); }
     void drawPixels() { paintPixels(*surface); }
     // The same on the mosaic's own surface, reached as the type its creator knows: when that
-    // type is final, the pixel path's putPixel is bound statically and can be inlined.
+    // type is final, the pixel path's putPixel is bound statically and can be inlined. A long
+    // tile path asks `giveUp` between every so many tiles and stops when it answers true;
+    // returns whether every cell was drawn.
     template <typename Screen>
-    void drawOn(Screen& screen);
+    bool drawOn(Screen& screen, const std::function<bool()>& giveUp = {});
 
     int getRows() const { return rows; }
     int getCols() const { return cols; }
@@ -43,7 +46,7 @@ public:
 
 private:
     bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
-    void drawTiles();
+    bool drawTiles(const std::function<bool()>& giveUp);
     template <typename Screen>
     void paintPixels(Screen& screen);
 
@@ -61,13 +64,13 @@ private:
 };
 
 template <typename Screen>
-void ColorGrid::drawOn(Screen& screen)
+bool ColorGrid::drawOn(Screen& screen, const std::function<bool()>& giveUp)
 {
     if (onePixelPerTile()) {
         paintPixels(screen);
-    } else {
-        drawTiles();
+        return true;
     }
+    return drawTiles(giveUp);
 }
 
 // One lock, every pixel of the mosaic in row order, one unlock; never past the screen's edge.

@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// About 10 ms of recolouring.
+constexpr int recolouringsBetweenLooks = 1 << 20;
+
+}
+
 SdlVideo::SdlVideo()
 {
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
@@ -38,12 +45,37 @@ void ScreenSaver::run()
 void ScreenSaver::frame()
 {
     pollEvents();
-    for (int count = 0; count < settings.speed; ++count) {
-        grid->randomizeCell();
+    if (!recolourAndDraw()) {
+        running = false;
+        return;
     }
-    grid->drawOn(*surface);
     surface->flip();
     surface->clear();
+}
+
+// A frame of millions of recolourings or tiles takes seconds: between every so many of them it
+// looks for a stop request and, when one waits, gives the frame up. Ordinary frames never get
+// that far and are always completed.
+bool ScreenSaver::recolourAndDraw()
+{
+    for (int count = 0; count < settings.speed; ++count) {
+        if ((count + 1) % recolouringsBetweenLooks == 0 && stopWaiting()) {
+            return false;
+        }
+        grid->randomizeCell();
+    }
+    return grid->drawOn(*surface, [this] { return stopWaiting(); });
+}
+
+bool ScreenSaver::stopWaiting()
+{
+    if (stopSignals.requested()) {
+        return true;
+    }
+    SDL_PumpEvents();
+    SDL_Event event;
+    constexpr Uint32 stopping = SDL_KEYDOWNMASK | SDL_MOUSEBUTTONDOWNMASK | SDL_MOUSEBUTTONUPMASK | SDL_QUITMASK;
+    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, stopping) > 0;
 }
 
 void ScreenSaver::pollEvents()
@@ -60,5 +92,8 @@ void ScreenSaver::pollEvents()
         default:
             break;
         }
+    }
+    if (stopSignals.requested()) {
+        running = false;
     }
 }

@@ -3,6 +3,7 @@
 #include "config/ConfigFile.h"
 #include "mosaic/ColorGrid.h"
 #include "saver/Settings.h"
+#include "saver/StopSignals.h"
 #include "surface/Surface.h"
 
 #include <cstdint>
@@ -31,11 +32,12 @@ public:
     ScreenSaver(const ScreenSaver&) = delete;
     ScreenSaver& operator=(const ScreenSaver&) = delete;
 
-    // Runs frames until a stopping event; the frame that drained it is completed first.
+    // Runs frames until a stopping event or signal; the frame that drained it is completed
+    // first, unless it is so long that finishing it would keep the screen blank for long.
     void run();
     // One frame: drain the events, recolour `speed` cells, draw, flip, clear.
     void frame();
-    // Empties SDL's event queue; a stopping event clears the running flag.
+    // Empties SDL's event queue; a stopping event or a stop signal clears the running flag.
     void pollEvents();
 
     bool isRunning() const { return running; }
@@ -43,6 +45,11 @@ public:
     Surface& screen();
 
 private:
+    // Whether a stop request waits, looked at now and then during a long frame.
+    bool stopWaiting();
+    // False when the frame was given up for a stop request.
+    bool recolourAndDraw();
+
     // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
     // then SDL, and the configuration store last.
     bool running = true;
@@ -50,6 +57,7 @@ private:
     Settings settings;
     bool fullscreen = true;
     SdlVideo video;
+    StopSignals stopSignals;
     // The saver created the screen's surface and knows its type, so the mosaic draws on it as
     // that type: see ColorGrid::drawOn.
     std::unique_ptr<SdlSurface> surface;

@@ -7,8 +7,10 @@
 #include <vector>
 
 // A folder of stand-ins for the desktop's programs (xdg-open, zenity, kdialog, xmessage), to be
-// put first on PATH. Each records its name and arguments in a log and exits with the status
-// named by FAKE_<NAME>_STATUS (0 when unset).
+// put first on PATH. Each records its name and arguments in a log, prints FAKE_<NAME>_SAYS on
+// its standard error and exits with the status named by FAKE_<NAME>_STATUS (0 when unset). With
+// FAKE_HOLD_DIR set, each waits before it ends until a file named after the process that
+// started it appears there, and removes it: a box held open until the test releases it.
 class FakeTools {
 public:
     explicit FakeTools(const std::filesystem::path& folder,

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,9 @@ TEST_F(ProgramTest, SettingsThatCannotWorkAreRefusedAndTheFileKept)
         {sizes + "rows = 50000\ncols = 50000\nspeed = 5\n", "rows = 50000 and cols = 50000: more than 2147483647 tiles"},
         {"xRes = 1024px\nyRes = wide\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n", "yRes = wide: not a whole number"},
         {sizes + "rows = 8\ncols = 8\nspeed = 3000000000\n", "speed = 3000000000: not a whole number"},
+        {sizes + "rows = 8\ncols = 0x10\nspeed = 5\n", "cols = 0x10 (read as 0): the mosaic needs at least one column"},
+        {sizes + "rows = 46341 tall\ncols = +46341\nspeed = 5\n",
+         "rows = 46341 tall (read as 46341) and cols = +46341 (read as 46341): more than 2147483647 tiles"},
     };
     for (const auto& [content, reason] : cases) {
         writeFile(config(), content);
@@ -302,11 +306,280 @@ TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
     writeFile(config(), content);
     Environment environment = tools.environment();
     environment.set("PATH", tools.path() + ":/usr/bin:/bin");
+    // Had SDL been started first, it would have failed on this display instead.
+    environment.set("SDL_VIDEODRIVER", "x11").set("DISPLAY", ":fake");
     // 400 million tiles need 4.8 GB; the address space is held to 2 GB.
     const ProcessResult result = run({"prlimit", "--as=2000000000", program(), "/s"}, environment);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "mosaicDrift: out of memory\n");
     EXPECT_EQ(readFile(config()), content);
+}
+
+
+// Files where the configuration should be that are not configuration files: refused at once,
+// with the file as it was and no reset.
+TEST_F(ProgramTest, WhatIsNotARegularFileOfModestSizeIsRefused)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file (a character device)"},
+        {"a link to /dev/urandom", [](const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); },
+         "not a regular file (a character device)"},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file (a FIFO)"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "not a regular file (a folder)"},
+        {"a sparse gigabyte", [](const std::string& path) {
+             writeFile(path, "xRes = 64\n");
+             std::filesystem::resize_file(path, 1u << 30);
+         }, "larger than 1048576 bytes (1073741824), more than any configuration needs"},
+        {"one byte too many", [](const std::string& path) { writeFile(path, std::string((1u << 20) + 1, '#')); },
+         "larger than 1048576 bytes (1048577), more than any configuration needs"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(config());
+        std::filesystem::remove(tools.log());
+        c.make(config());
+        const auto before = std::filesystem::symlink_status(config()).type();
+        const ProcessResult result = run({program(), "/s"});
+        const std::string line = "mosaicDrift: " + config() + ": " + c.reason;
+        EXPECT_FALSE(result.timedOut) << c.name;
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err, line + "\n") << c.name;
+        EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}})) << c.name;
+        EXPECT_EQ(std::filesystem::symlink_status(config()).type(), before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(config() + ".bak")) << c.name;
+    }
+    EXPECT_EQ(std::filesystem::file_size(config()), (1u << 20) + 1);
+}
+
+// Links: a configuration kept as a link is reset at its target and stays a link; a backup that
+// is a link is replaced, never written through; a link to nothing is not followed into a new file.
+TEST_F(ProgramTest, LinksAreWrittenAtTheirTargetOrReplacedNeverThrough)
+{
+    const std::string former = "xRes = 800\n";
+    std::filesystem::create_directory(dir / "dotfiles");
+    const std::string target = (dir / "dotfiles" / "saver.conf").string();
+    const std::string elsewhere = (dir / "dotfiles" / "precious").string();
+    writeFile(target, former);
+    writeFile(elsewhere, "precious\n");
+    std::filesystem::create_symlink(target, config());
+    std::filesystem::create_symlink(elsewhere, config() + ".bak");
+
+    EXPECT_EQ(run({program(), "/s"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(config()));
+    EXPECT_EQ(readFile(target), defaultConfigText);
+    EXPECT_FALSE(std::filesystem::is_symlink(config() + ".bak"));
+    EXPECT_EQ(readFile(config() + ".bak"), former);
+    EXPECT_EQ(readFile(elsewhere), "precious\n");
+
+    std::filesystem::remove(config());
+    std::filesystem::remove(tools.log());
+    const std::string nowhere = (dir / "dotfiles" / "not-there.conf").string();
+    std::filesystem::create_symlink(nowhere, config());
+    const ProcessResult result = run({program(), "/s"});
+    EXPECT_EQ(result.status, 1);
+    const Calls calls = tools.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config()
+                                  + ":\nit is a link that cannot be followed: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// A write that fails part-way (a file-size limit, a full disk) leaves the configuration and its
+// backup whole, and the message names the cause.
+TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
+{
+    const std::string small = "xRes = 800\n";
+    const std::string page = "xRes = 800\n# " + std::string(2000, '-') + "\n";
+    struct Case {
+        const char* name;
+        std::string former;
+        std::vector<std::string> limit; // a command put in front of the program
+        std::size_t tmpfsBytes;         // a folder of this size for the files, or none
+        std::size_t filler;             // bytes taken up in it beforehand
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file-size limit below the defaults", small, {"prlimit", "--fsize=600"}, 0, 0, "File too large"},
+        {"a file-size limit below the backup", page, {"prlimit", "--fsize=1500"}, 0, 0,
+         "cannot keep a copy as CONF.bak: File too large"},
+        {"no room for the defaults", page, {}, 8192, 0, "No space left on device"},
+        {"no room for the backup", page, {}, 8192, 4096, "cannot keep a copy as CONF.bak: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "saver");
+        std::filesystem::create_directory(dir / "saver");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
+        std::string files = (dir / "saver").string();
+        struct Unmount {
+            std::string path;
+            ~Unmount()
+            {
+                if (!path.empty()) {
+                    std::system(("umount " + path).c_str());
+                }
+            }
+        } unmount;
+        if (c.tmpfsBytes != 0) {
+            if (geteuid() != 0) {
+                continue; // mounting a small file system needs root, as CI is
+            }
+            files = (dir / "small").string();
+            std::filesystem::create_directories(files);
+            ASSERT_EQ(std::system(("mount -t tmpfs -o size=" + std::to_string(c.tmpfsBytes) + " tmpfs " + files).c_str()), 0);
+            unmount.path = files;
+            if (c.filler != 0) {
+                writeFile(files + "/filler", std::string(c.filler, 'x'));
+            }
+            std::filesystem::create_symlink(program(), files + "/mosaicDrift");
+        }
+        const std::string conf = files + "/mosaicDrift.conf";
+        const std::string& former = c.former;
+        writeFile(conf, former);
+        std::filesystem::remove(tools.log());
+        std::vector<std::string> arguments = c.limit;
+        arguments.push_back(files + "/mosaicDrift");
+        arguments.push_back("/s");
+        Environment environment = tools.environment();
+        environment.set("PATH", tools.path() + ":/usr/bin:/bin");
+        const ProcessResult result = run(arguments, environment);
+        const std::string afterConf = readFile(conf);
+        const bool backupThere = std::filesystem::exists(conf + ".bak");
+        const std::string backup = backupThere ? readFile(conf + ".bak") : "";
+        std::vector<std::string> leftovers;
+        for (const auto& entry : std::filesystem::directory_iterator(files)) {
+            leftovers.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(result.status, 1) << c.name << "\n" << result.err;
+        EXPECT_EQ(afterConf, former) << c.name;
+        EXPECT_TRUE(!backupThere || backup == former) << c.name;
+        for (const std::string& name : leftovers) {
+            EXPECT_TRUE(name == "mosaicDrift" || name == "mosaicDrift.conf" || name == "mosaicDrift.conf.bak" || name == "filler")
+                << c.name << ": " << name << " left behind";
+        }
+        const Calls calls = tools.calls();
+        ASSERT_EQ(calls.size(), 2u) << c.name;
+        std::string reason = c.reason;
+        if (const std::size_t at = reason.find("CONF"); at != std::string::npos) {
+            reason.replace(at, 4, conf);
+        }
+        EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + conf + ":\n" + reason) << c.name;
+    }
+}
+
+// Two starts on one broken file, their boxes answered in the worst order: the second must not
+// push the user's file out of the backup with the first one's defaults.
+TEST_F(ProgramTest, TwoResetsAtOnceKeepTheUsersFile)
+{
+    const std::string former = "xRes = 800\nyRes = 600\n# mine\n";
+    writeFile(config(), former);
+    std::filesystem::create_directory(dir / "hold");
+    Environment environment = tools.environment();
+    environment.set("FAKE_HOLD_DIR", (dir / "hold").string());
+    Process first({program(), "/s"}, environment, dir.path());
+    Process second({program(), "/s"}, environment, dir.path());
+    const auto boxesShown = [&](std::size_t count) {
+        for (int tries = 0; tries < 1000 && tools.calls().size() < count; ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return tools.calls().size() >= count;
+    };
+    const auto release = [&](const Process& process) { writeFile(dir / "hold" / std::to_string(process.pid()), ""); };
+    ASSERT_TRUE(boxesShown(2)); // both first boxes are up
+    release(first);
+    ASSERT_TRUE(boxesShown(3)); // the first start reset the file and shows its second box
+    release(first);
+    EXPECT_EQ(first.wait(10s).status, 0);
+    release(second);
+    ASSERT_TRUE(boxesShown(4));
+    release(second);
+    EXPECT_EQ(second.wait(10s).status, 0);
+    EXPECT_EQ(readFile(config()), defaultConfigText);
+    EXPECT_EQ(readFile(config() + ".bak"), former);
+    const Calls calls = tools.calls();
+    EXPECT_EQ(calls[2].at(4), "--text=" + resetDone + "\n\nThe previous file was kept as " + config() + ".bak");
+    EXPECT_EQ(calls[3].at(4), "--text=" + resetDone);
+}
+
+// A stop signal while a box is up ends the program and takes the box with it.
+TEST_F(ProgramTest, AStopSignalDuringABoxClosesTheBox)
+{
+    std::filesystem::create_directory(dir / "hold");
+    Environment environment = tools.environment();
+    environment.set("FAKE_HOLD_DIR", (dir / "hold").string());
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        std::filesystem::remove(tools.log());
+        Process saver({program(), "/s"}, environment, dir.path());
+        for (int tries = 0; tries < 1000 && tools.calls().empty(); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(tools.calls().size(), 1u);
+        const std::string children = readFile("/proc/" + std::to_string(saver.pid()) + "/task/" + std::to_string(saver.pid()) + "/children");
+        const pid_t dialog = std::stoi(children);
+        kill(saver.pid(), stop);
+        const ProcessResult result = saver.wait(10s);
+        EXPECT_EQ(result.status, 128 + stop) << stop;
+        EXPECT_NE(kill(dialog, 0), 0) << "the box of signal " << stop << " is still there";
+        EXPECT_FALSE(std::filesystem::exists(config())) << stop;
+    }
+}
+
+// Any stop request ends the saver within a second, however long its frames are: seconds of
+// recolouring, or tens of millions of tiles.
+TEST_F(ProgramTest, StopRequestsEndEvenVeryLongFrames)
+{
+    const std::string sizes = "xRes = 64\nyRes = 48\nbpp = 32\n";
+    const std::string slowFrames[] = {
+        sizes + "rows = 8\ncols = 8\nspeed = 2147483647\n",
+        sizes + "rows = 4000\ncols = 5000\nspeed = 1\n",
+    };
+    for (const std::string& content : slowFrames) {
+        for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+            writeFile(config(), content);
+            Process saver({program(), "/s"}, tools.environment(), dir.path());
+            for (int tries = 0; tries < 500 && !saver.catches(SIGHUP); ++tries) {
+                std::this_thread::sleep_for(10ms);
+            }
+            ASSERT_TRUE(saver.catches(SIGHUP));
+            std::this_thread::sleep_for(1500ms); // well into a frame
+            kill(saver.pid(), stop);
+            const ProcessResult result = saver.wait(3s);
+            EXPECT_FALSE(result.timedOut) << stop << "\n" << content;
+            EXPECT_EQ(result.status, 0) << stop << "\n" << content;
+        }
+    }
+}
+
+// Messages reach the user whatever standard error is, and whatever the first dialog tool can do.
+TEST_F(ProgramTest, MessagesFindTheirWay)
+{
+    // The reader of standard error is gone before the refusal is written.
+    writeFile(config(), "xRes = 64\nyRes = 48\nbpp = 32\nrows = 0\ncols = 8\nspeed = 5\n");
+    const ProcessResult piped = run({"bash", "-c", "\"$0\" /s 2>&1 >/dev/null | true; exit ${PIPESTATUS[0]}", program()});
+    EXPECT_EQ(piped.status, 1);
+
+    // A zenity that cannot reach the display gives way to the next tool.
+    std::filesystem::remove(tools.log());
+    Environment environment = tools.environment();
+    environment.set("FAKE_ZENITY_STATUS", "1").set("FAKE_ZENITY_SAYS", "(zenity:7): Gtk-WARNING **: cannot open display: :fake\n");
+    EXPECT_EQ(run({program(), "/s"}, environment).status, 1);
+    const Calls calls = tools.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0][0], "zenity");
+    EXPECT_EQ(calls[1][0], "kdialog");
+
+    // No opener to start: configure says so.
+    std::filesystem::remove(tools.bin() / "xdg-open");
+    std::filesystem::remove(tools.log());
+    const ProcessResult configure = run({program(), "/c"});
+    const std::string line = "mosaicDrift: cannot open " + config() + ": xdg-open could not be started: No such file or directory";
+    EXPECT_EQ(configure.status, 1);
+    EXPECT_EQ(configure.err, line + "\n");
+    EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}}));
 }
 
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+
+// SIGTERM, SIGINT and SIGHUP as requests to stop the saver, for as long as this object lives:
+// a handler records the request and the frame loop reads it. Signals belong to the process, so
+// the record is the one piece of state outside any object. Made after SDL starts, so that its
+// handlers take the place of SDL's, which do not cover SIGHUP; they are put back on destruction.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    bool requested() const;
+
+private:
+    using Handler = void (*)(int);
+    std::array<Handler, 3> previous{};
+};
