@@ -26,8 +26,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE e2e
+echo "== modes SDL hands back in shapes that cannot be drawn, sanitized, on the classic runtime"
+LD_LIBRARY_PATH="$classic" ctest --test-dir build-sanitize --output-on-failure --no-tests=error -R 'HostileModes|CannotBeDrawn'
 
-echo "== the configuration reader under libFuzzer, ${FUZZ_SECONDS:=30} seconds"
+echo "== the configuration reader and the settings under libFuzzer, ${FUZZ_SECONDS:=30} seconds"
 corpus=build-sanitize/fuzz-corpus
 mkdir -p "$corpus"
 build-sanitize/tests/fuzz/config_fuzz -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \

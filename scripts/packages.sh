@@ -34,6 +34,9 @@ ensure_packages() {
     fi
     echo "mosaicDrift: installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
-    "${run_as_root[@]}" apt-get update -q >&2
-    "${run_as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+    # On a freshly booted machine the automatic upgrades often hold the package manager's lock:
+    # wait for it, up to ten minutes, instead of failing.
+    local wait_for_lock=(-o DPkg::Lock::Timeout=600)
+    "${run_as_root[@]}" apt-get "${wait_for_lock[@]}" update -q >&2
+    "${run_as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" >&2
 }

@@ -126,6 +126,18 @@ TEST_F(PosixDesktopTest, WithoutADisplayMessagesGoToStandardError)
     }
 }
 
+// The real dialog tools of this machine, given a display that no server answers: none can show
+// the box, and the message reaches standard error instead of being lost.
+TEST_F(PosixDesktopTest, ADisplayNoServerAnswersLeavesStandardError)
+{
+    environment.set("PATH", "/usr/bin:/bin");
+    environment.set("DISPLAY", ":4242");
+    environment.set("WAYLAND_DISPLAY", nullptr);
+    testing::internal::CaptureStderr();
+    desktop.showMessage("the text", "Error", MessageKind::Error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: the text\n");
+}
+
 TEST_F(PosixDesktopTest, WaylandAloneIsADisplay)
 {
     useTools({"zenity"}, nullptr);

@@ -1,7 +1,11 @@
 // Arbitrary bytes as a configuration file: the store must never crash, must agree with a small
 // model of the line and number rules written apart from it, and must keep every entry it read
-// through save and a fresh load.
+// through save and a fresh load; and reading the settings from it must end in settings that can
+// work, a reset, or a refusal that quotes the file, exactly as the model says.
 #include "config/ConfigFile.h"
+#include "saver/Settings.h"
+#include "saver/UnusableSetting.h"
+#include "saver/badConfigFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +127,61 @@ void checkLookups(const ConfigFile& config, const Entries& expected, const std::
     }
 }
 
+// What reading the settings must come to, by the model: the first missing key resets; a value
+// before it that does not read as a number is refused with its text as written; then the mosaic's
+// size rules. Anything else is a set of settings that can work.
+void checkSettings(const ConfigFile& config, const Entries& expected)
+{
+    std::optional<std::string> refusedKey;
+    bool missing = false;
+    std::map<std::string, int> numbers;
+    for (const char* key : {"xRes", "yRes", "bpp", "rows", "cols", "speed"}) {
+        const auto found = expected.find(key);
+        if (found == expected.end()) {
+            missing = true;
+            break;
+        }
+        const std::optional<int> number = modelNumber(found->second);
+        if (!number) {
+            refusedKey = key;
+            break;
+        }
+        numbers[key] = *number;
+    }
+    try {
+        const Settings settings = readSettings(config);
+        if (missing || refusedKey || settings.rows != numbers["rows"] || settings.cols != numbers["cols"]
+            || settings.speed != numbers["speed"] || settings.xRes != numbers["xRes"] || settings.rows < 1
+            || settings.cols < 1 || static_cast<long long>(settings.rows) * settings.cols > INT32_MAX) {
+            disagree("settings accepted", {});
+        }
+    } catch (const badConfigFile&) {
+        if (!missing) {
+            disagree("reset without a missing setting", {});
+        }
+    } catch (const UnusableSetting& refused) {
+        if (missing) {
+            disagree("refused instead of reset", {});
+        }
+        if (refusedKey) {
+            if (refused.what != *refusedKey + " = " + expected.at(*refusedKey) + ": not a whole number") {
+                disagree("refusal of a value", *refusedKey);
+            }
+        } else if (numbers["rows"] >= 1 && numbers["cols"] >= 1
+                   && static_cast<long long>(numbers["rows"]) * numbers["cols"] <= INT32_MAX) {
+            disagree("refused a mosaic that can work", {});
+        } else if (!refused.what.starts_with(numbers["rows"] < 1 ? "rows = " + expected.at("rows")
+                                                                  : numbers["cols"] < 1 ? "cols = " + expected.at("cols")
+                                                                                        : "rows = " + expected.at("rows"))) {
+            disagree("refusal does not quote the file", {});
+        }
+    } catch (const std::bad_alloc&) {
+        if (missing || refusedKey || static_cast<long long>(numbers["rows"]) * numbers["cols"] < (1 << 20)) {
+            disagree("out of memory for a small mosaic", {});
+        }
+    }
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -157,5 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reloaded != keepable) {
         disagree("save and reload", {});
     }
+    checkSettings(config, expected);
     return 0;
 }
