@@ -1,5 +1,6 @@
 #include "config/ConfigFile.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -60,13 +61,16 @@ std::string ConfigFile::readText(const std::string& path, std::string& text)
     if (!in.is_open()) {
         return "cannot be opened for reading";
     }
-    // At most one byte past the limit, in case the file grew since it was measured.
-    text.assign(static_cast<std::size_t>(sizeLimit) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > sizeLimit) {
-        text.clear();
-        return tooLarge(sizeLimit + 1);
+    // Read to its end, which may have moved since it was measured, but never past the limit.
+    text.clear();
+    std::array<char, 16384> chunk;
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > sizeLimit) {
+            const std::uintmax_t seen = text.size();
+            text.clear();
+            return tooLarge(seen);
+        }
     }
     return {};
 }
