@@ -1,8 +1,10 @@
 #include "launcher/Entry.h"
 
+#include "launcher/DefaultConfig.h"
 #include "launcher/RunCommand.h"
 #include "platform/Desktop.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -13,6 +15,14 @@ constexpr std::string_view configFileName = "mosaicDrift.conf";
 char lowerCase(char letter)
 {
     return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+int reportOpenFailure(const std::string& configPath, const std::string& reason, Desktop& desktop)
+{
+    const std::string line = "mosaicDrift: cannot open " + configPath + ": " + reason;
+    std::cerr << line << std::endl;
+    desktop.showMessage(line, "Error", MessageKind::Error);
+    return 1;
 }
 
 }
@@ -26,16 +36,34 @@ std::string configPathFor(const std::string& programPath)
     return programPath.substr(0, separator + 1) + std::string(configFileName);
 }
 
+std::string chooseConfigPath(const std::string& programPath)
+{
+    const std::string beside = configPathFor(programPath);
+    std::error_code error;
+    const bool besideThere = std::filesystem::symlink_status(beside, error).type() != std::filesystem::file_type::not_found;
+    const std::string folder = std::filesystem::path(beside).parent_path().string();
+    if (besideThere || canCreateFilesIn(folder.empty() ? "." : folder)) {
+        return beside;
+    }
+    const std::string own = userConfigPath();
+    if (own.empty()) {
+        return beside;
+    }
+    makeFolderFor(own);
+    return own;
+}
+
 int openConfig(const std::string& configPath, Desktop& desktop)
 {
-    const std::string failure = desktop.openWithDesktop(configPath);
-    if (failure.empty()) {
-        return 0;
+    // A file that is not there yet cannot be opened: it starts as the defaults.
+    std::error_code error;
+    if (std::filesystem::symlink_status(configPath, error).type() == std::filesystem::file_type::not_found) {
+        if (const WriteFailure written = writeDefaultConfig(configPath)) {
+            return reportOpenFailure(configPath, "cannot write the defaults there: " + written.reason, desktop);
+        }
     }
-    const std::string line = "mosaicDrift: cannot open " + configPath + ": " + failure;
-    std::cerr << line << std::endl;
-    desktop.showMessage(line, "Error", MessageKind::Error);
-    return 1;
+    const std::string failure = desktop.openWithDesktop(configPath);
+    return failure.empty() ? 0 : reportOpenFailure(configPath, failure, desktop);
 }
 
 int entry(int argc, char** argv, Desktop& desktop)
@@ -43,7 +71,7 @@ int entry(int argc, char** argv, Desktop& desktop)
     if (argc < 2) {
         return 1;
     }
-    const std::string configPath = configPathFor(argv[0] != nullptr ? argv[0] : "");
+    const std::string configPath = chooseConfigPath(argv[0] != nullptr ? argv[0] : "");
     const std::string_view commandSwitch = argv[1] != nullptr ? argv[1] : "";
     if (commandSwitch.size() < 2) {
         return 0;

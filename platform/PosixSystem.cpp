@@ -119,3 +119,27 @@ void reportWriteFailuresAsErrors()
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }
+
+bool canCreateFilesIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+std::string userConfigPath()
+{
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (configHome != nullptr && configHome[0] == '/') {
+        base = configHome;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    return base + "/mosaicDrift/mosaicDrift.conf";
+}
+
+void makeFolderFor(const std::string& filePath)
+{
+    const std::string folder = filePath.substr(0, filePath.find_last_of('/'));
+    const std::string parent = folder.substr(0, folder.find_last_of('/'));
+    mkdir(parent.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+}

@@ -30,3 +30,14 @@ std::uint64_t availableMemory();
 // Writes to a pipe whose reader has gone, or past the file-size limit, fail with an error
 // instead of ending the process.
 void reportWriteFailuresAsErrors();
+
+// Whether this user may create files in `folder`.
+bool canCreateFilesIn(const std::string& folder);
+
+// The user's own configuration file, for a program installed for every user:
+// $XDG_CONFIG_HOME/mosaicDrift/mosaicDrift.conf, or ~/.config/mosaicDrift/mosaicDrift.conf when
+// that variable is unset or not an absolute path. Empty when there is no home either.
+std::string userConfigPath();
+
+// Creates the folder that holds `filePath` when it is missing, for the user alone (mode 0700).
+void makeFolderFor(const std::string& filePath);

@@ -58,11 +58,14 @@ TEST(Entry, OnlyTheSecondCharacterOfTheSwitchCounts)
         {"/c", true}, {"/C", true}, {"-c", true}, {"xc", true}, {"/config", true},
         {"/p", false}, {"/a", false}, {"s", false}, {"c", false}, {"", false}, {"c/", false}, {"//c", false},
     };
+    // A folder of the test's own, so that the file beside the program is the one used.
+    TempDir dir;
+    const std::string program = (dir / "mosaicDrift").string();
+    const std::string config = (dir / "mosaicDrift.conf").string();
     for (const auto& [commandSwitch, configures] : cases) {
         FakeDesktop desktop;
-        EXPECT_EQ(enter(desktop, {"/opt/saver/mosaicDrift", commandSwitch, "/s"}), 0) << commandSwitch;
-        EXPECT_EQ(desktop.opened, configures ? std::vector<std::string>{"/opt/saver/mosaicDrift.conf"}
-                                             : std::vector<std::string>{})
+        EXPECT_EQ(enter(desktop, {program, commandSwitch, "/s"}), 0) << commandSwitch;
+        EXPECT_EQ(desktop.opened, configures ? std::vector<std::string>{config} : std::vector<std::string>{})
             << commandSwitch;
         EXPECT_TRUE(desktop.messages.empty()) << commandSwitch;
     }

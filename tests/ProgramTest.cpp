@@ -94,7 +94,8 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
             break;
         case Does::Configure:
             EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", config()}})) << name;
-            EXPECT_FALSE(std::filesystem::exists(config())) << name;
+            // There was no file: configure wrote the defaults for the editor to open.
+            EXPECT_EQ(readFile(config()), defaultConfigText) << name;
             break;
         case Does::Reset:
             EXPECT_EQ(tools.calls(), resetBoxes(resetDone)) << name;
@@ -146,29 +147,83 @@ TEST_F(ProgramTest, ResetKeepsTheFormerFile)
     EXPECT_EQ(tools.calls(), resetBoxes(resetDone + "\n\nThe previous file was kept as " + config() + ".bak"));
 }
 
-TEST_F(ProgramTest, ResetInAFolderThatCannotBeWritten)
+// A program in a folder this user cannot write, as when it is installed for every user: a file
+// beside it is still the one used; without one, the user's own file is.
+TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
 {
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all ^ std::filesystem::perms::others_write
-                                                 ^ std::filesystem::perms::group_write);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
     // The stand-ins keep their log beside them, whoever runs them.
     std::filesystem::permissions(tools.bin(), std::filesystem::perms::all);
-    std::vector<std::string> arguments{program(), "/s"};
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directory(home);
+    std::vector<std::string> asUser;
     if (geteuid() == 0) {
-        // Root writes anywhere: run the program as an ordinary user.
-        arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        // Root writes anywhere: run the program as an ordinary user, who owns the home folder.
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
     }
+    const auto arguments = [&](const std::string& commandSwitch) {
+        std::vector<std::string> all = asUser;
+        all.push_back(program());
+        all.push_back(commandSwitch);
+        return all;
+    };
     Environment environment = tools.environment();
-    environment.set("PATH", tools.path() + ":/usr/bin:/bin");
-    const ProcessResult result = run(arguments, environment);
-    EXPECT_EQ(result.status, 1) << result.err;
+    environment.set("PATH", tools.path() + ":/usr/bin:/bin").set("HOME", home.string()).unset("XDG_CONFIG_HOME");
+
+    // No file anywhere: the reset writes the user's own, in a folder for the user alone.
+    const std::string own = (home / ".config" / "mosaicDrift" / "mosaicDrift.conf").string();
+    ProcessResult result = run(arguments("/s"), environment);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tools.calls(), resetBoxes(resetDone));
+    EXPECT_EQ(readFile(own), defaultConfigText);
+    EXPECT_EQ(std::filesystem::status(home / ".config" / "mosaicDrift").permissions(), std::filesystem::perms(0700));
+    EXPECT_FALSE(std::filesystem::exists(config()));
+
+    // The next start runs the saver on it.
+    std::filesystem::remove(tools.log());
+    writeFile(own, smallConfig);
+    Process saver(arguments("/s"), environment, dir.path());
+    for (int tries = 0; tries < 500 && !saver.catches(SIGHUP); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(saver.catches(SIGHUP));
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(10s).status, 0);
+    EXPECT_TRUE(tools.calls().empty());
+
+    // XDG_CONFIG_HOME names the folder when it is absolute; a relative one is not used.
+    const std::pair<std::string, std::string> configHomes[] = {
+        {(home / "xdg").string(), (home / "xdg" / "mosaicDrift" / "mosaicDrift.conf").string()},
+        {"relative/xdg", own},
+    };
+    for (const auto& [configHome, expected] : configHomes) {
+        std::filesystem::remove(own);
+        std::filesystem::remove(tools.log());
+        Environment withHome = environment;
+        withHome.set("XDG_CONFIG_HOME", configHome);
+        EXPECT_EQ(run(arguments("/c"), withHome).status, 0) << configHome;
+        // Configure on a file that is not there yet writes the defaults first, then opens it.
+        EXPECT_EQ(readFile(expected), defaultConfigText) << configHome;
+        for (int tries = 0; tries < 200 && tools.calls().empty(); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", expected}})) << configHome;
+    }
+
+    // A file beside the program wins, even one that cannot be reset there.
+    std::filesystem::permissions(dir / "saver", std::filesystem::perms(0755));
+    writeFile(config(), "xRes = 800\n");
+    std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
+    std::filesystem::remove(tools.log());
+    result = run(arguments("/s"), environment);
+    EXPECT_EQ(result.status, 1);
     const Calls calls = tools.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], resetBoxes("")[0]);
-    EXPECT_EQ(calls[1].at(1), "--error");
-    EXPECT_EQ(calls[1].at(4),
-              "--text=The default configuration could not be written to " + config() + ":\nPermission denied");
-    EXPECT_FALSE(std::filesystem::exists(config()));
+    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config()
+                                  + ":\ncannot keep a copy as " + config() + ".bak: Permission denied");
+    EXPECT_EQ(readFile(config()), "xRes = 800\n");
 }
 
 TEST_F(ProgramTest, RestartAfterAResetRunsUntilAskedToClose)
