@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The manual page renders without warnings, cmake --install places the program and the page,
-# and cpack makes a Debian package with the expected relations.
+# and cpack makes a Debian package with the expected relations. The installed program, and the
+# one the package unpacks, serve a user who may not write their folder from the user's own
+# configuration: the first start resets it there, the next runs the saver.
 set -euo pipefail
 source=$1
 build=$2
@@ -27,4 +29,40 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 contents=$(dpkg-deb -c "$deb")
 grep -q './usr/bin/mosaicDrift$' <<<"$contents" || fail "the package lacks the program"
 grep -q './usr/share/man/man6/mosaicDrift.6' <<<"$contents" || fail "the package lacks the manual page"
+# As root (as CI is), the checks run as the unprivileged user nobody, whose home is a folder of
+# its own; otherwise as the user running the test, who cannot write the installed folders either.
+chmod 755 "$work"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+"$build/mosaicDrift-default-config" "$work/defaults.conf"
+first_start_check() {
+    local program=$1 home
+    home=$(mktemp -d "$work/home.XXXXXX")
+    chmod 755 "$home"
+    [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$home"
+    local run=(env -i PATH=/usr/bin:/bin HOME="$home" SDL_VIDEODRIVER=dummy "${as_user[@]}" "$program" /s)
+    local own="$home/.config/mosaicDrift/mosaicDrift.conf" said status=0
+    said=$("${run[@]}" 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "$program: the first start ended with $status: $said"
+    [[ "$said" == *"resetting all to default values"*"please restart the screensaver"* ]] \
+        || fail "$program: the first start did not show the reset's two messages: $said"
+    cmp -s "$own" "$work/defaults.conf" || fail "$program: no default configuration at $own"
+    [ "$(stat -c %a "$(dirname "$own")")" = 700 ] || fail "$program: the configuration's folder is not for the user alone"
+    [ ! -e "$(dirname "$program")/mosaicDrift.conf" ] || fail "$program: a file appeared beside the program"
+    "${run[@]}" >"$work/second.out" 2>&1 &
+    local saver=$!
+    sleep 1
+    kill -0 "$saver" 2>/dev/null || fail "$program: the second start did not run the saver: $(cat "$work/second.out")"
+    kill -TERM "$saver"
+    status=0
+    wait "$saver" || status=$?
+    [ "$status" -eq 0 ] || fail "$program: the saver ended with $status after SIGTERM: $(cat "$work/second.out")"
+}
+first_start_check "$work/root/usr/bin/mosaicDrift"
+dpkg-deb -x "$deb" "$work/unpacked"
+chmod 755 "$work/unpacked"
+first_start_check "$work/unpacked/usr/bin/mosaicDrift"
+
 echo "packaging: $(basename "$deb"): Depends: $depends; Recommends: $recommends"
