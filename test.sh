@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== build and tests"
@@ -16,7 +16,9 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== unit tests on the classic SDL 1.2 runtime (the same binaries)"
 classic=$(scripts/classic-sdl.sh)
-LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging'
+LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging|desktop'
+echo "== the program under desktop hosts, on the classic SDL 1.2 runtime"
+LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -L desktop
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,7 +27,7 @@ cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE e2e
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|desktop'
 echo "== modes SDL hands back in shapes that cannot be drawn, sanitized, on the classic runtime"
 LD_LIBRARY_PATH="$classic" ctest --test-dir build-sanitize --output-on-failure --no-tests=error -R 'HostileModes|CannotBeDrawn'
 

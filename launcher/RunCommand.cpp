@@ -2,6 +2,7 @@
 
 #include "launcher/DefaultConfig.h"
 #include "platform/Desktop.h"
+#include "platform/HostWindow.h"
 #include "config/ConfigFile.h"
 #include "saver/ScreenSaver.h"
 #include "saver/Settings.h"
@@ -84,6 +85,9 @@ int runCommand(const std::string& configPath, Desktop& desktop)
         return 0;
     } catch (const badConfigFile&) {
         // The screen saver is gone, and no video mode was opened.
+    } catch (const HostWindow::Refused& refused) {
+        std::cerr << "mosaicDrift: " << refused.what << std::endl;
+        return 1;
     } catch (const UnusableSetting& refused) {
         const std::string line = "mosaicDrift: " + configPath + ": " + refused.what;
         std::cerr << line << std::endl;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -14,19 +16,45 @@ constexpr int recolouringsBetweenLooks = 1 << 20;
 
 }
 
-SdlVideo::SdlVideo()
+SdlVideo::SdlVideo(const HostWindow* host)
 {
+    // A screen saver must not keep the display awake: the display's own power saving is what
+    // should follow it, and both runtimes hold it off while a window is open unless told.
+    setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
+    // Without a session bus the runtime would launch one of its own that outlives the saver.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (host != nullptr) {
+        setenv("SDL_WINDOWID", std::to_string(host->id()).c_str(), 1);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         std::fprintf(stderr, "Can't init SDL: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view chosen = driver;
+    // Drivers that show nothing on a display: in memory, or (the classic runtime's last resort)
+    // as text on whatever standard output is, which under an idle daemon is a log file.
+    const bool invisible = chosen == "dummy" || chosen == "offscreen" || chosen == "caca" || chosen == "aalib";
+    if (invisible && (asked == nullptr || *asked == '\0')) {
+        std::fprintf(stderr, "mosaicDrift: no display to show the saver on (the video driver would be \"%s\"); "
+                             "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=dummy for a screen in memory only\n",
+                     driver);
+        SDL_Quit();
         std::exit(1);
     }
 }
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
+// In a host's window the mode is the window's size and not full screen; the host's SIGTERM ends
+// the program at once, since the window is about to be destroyed.
 ScreenSaver::ScreenSaver(const std::string& configPath)
-    : config(configPath), settings(readSettings(config)),
-      surface(std::make_unique<SdlSurface>(settings.xRes, settings.yRes, settings.bpp, fullscreen)),
+    : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()), fullscreen(!host),
+      video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
+      surface(std::make_unique<SdlSurface>(host ? host->width() : settings.xRes, host ? host->height() : settings.yRes,
+                                           settings.bpp, fullscreen)),
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get()))
 {
 }
@@ -48,6 +76,11 @@ void ScreenSaver::frame()
     if (!recolourAndDraw()) {
         running = false;
         return;
+    }
+    // A host that destroyed its window without a signal ends the saver as its signal would:
+    // presenting to a window that is gone makes the runtimes hang or fail.
+    if (host && !host->stillThere()) {
+        StopSignals::endAtOnce();
     }
     surface->flip();
     surface->clear();

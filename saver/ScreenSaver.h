@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "mosaic/ColorGrid.h"
+#include "platform/HostWindow.h"
 #include "saver/Settings.h"
 #include "saver/StopSignals.h"
 #include "surface/Surface.h"
@@ -12,10 +13,15 @@
 
 class SdlSurface;
 
-// Starts and stops SDL's video subsystem with its owner. A failure to start ends the process.
+// Starts and stops SDL's video subsystem with its owner. A failure to start ends the process,
+// and so does a driver that would show nothing (dummy, off-screen) unless SDL_VIDEODRIVER asked
+// for it. Before SDL starts, it tells the runtime what the saver needs: to let the display sleep
+// (SDL_VIDEO_ALLOW_SCREENSAVER, unless the user set it), to start no session bus of its own
+// where there is none (DBUS_SESSION_BUS_ADDRESS, unless set) and, in a host's window, that
+// window (SDL_WINDOWID).
 class SdlVideo {
 public:
-    SdlVideo();
+    explicit SdlVideo(const HostWindow* host = nullptr);
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
@@ -55,6 +61,8 @@ private:
     bool running = true;
     ConfigFile config;
     Settings settings;
+    // Where the saver draws: a host's window at its size, or a full-screen mode of the settings.
+    std::optional<HostWindow> host;
     bool fullscreen = true;
     SdlVideo video;
     StopSignals stopSignals;

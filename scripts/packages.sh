@@ -2,13 +2,17 @@
 # missing, as root or through sudo; otherwise names them and stops.
 
 # What building the program needs.
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev)
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev libx11-dev)
 # What showing it on a machine without a display needs: a virtual X server, a key press to end
 # the saver, and a screenshot.
 HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
 # What the tests add: the test framework, util-linux's setpriv and prlimit, and a real dialog tool
 # for the tests on the X server.
 TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base "${HEADLESS_PACKAGES[@]}")
+
+# The desktop hosts the tests run the saver under: XScreenSaver, and the X server's own screen
+# saver, set with xset and read with xssstate.
+DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools)
 
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

@@ -637,4 +637,18 @@ TEST_F(ProgramTest, MessagesFindTheirWay)
     EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}}));
 }
 
+
+// With no display at all, the runtime would fall back to a driver that shows nothing and the
+// saver would burn a core unseen: it ends at once instead, saying why.
+TEST_F(ProgramTest, WithoutADisplayItSaysSoInsteadOfRunningUnseen)
+{
+    writeFile(config(), smallConfig);
+    Environment environment = tools.environment();
+    environment.unset("DISPLAY").unset("WAYLAND_DISPLAY").unset("SDL_VIDEODRIVER");
+    const ProcessResult result = run({program(), "/s"}, environment);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("mosaicDrift: no display to show the saver on"), std::string::npos) << result.err;
+}
+
 }

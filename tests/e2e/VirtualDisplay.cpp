@@ -11,10 +11,12 @@ using namespace std::chrono_literals;
 VirtualDisplay::VirtualDisplay(int width, int height) : width(width), height(height)
 {
     // Xvfb picks a free display number and writes it to the descriptor it is given once it
-    // accepts clients.
+    // accepts clients. It does not reset when its last client leaves, which would refuse the
+    // next one for a moment.
     server = std::make_unique<Process>(
         std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                                 "-noreset"},
         Environment::current(), std::filesystem::current_path());
     const std::string number = server->readLine(20s);
     if (number.empty()) {

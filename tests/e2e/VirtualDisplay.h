@@ -34,6 +34,16 @@ public:
             const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
             return unsigned(rgb[at]) << 16 | unsigned(rgb[at + 1]) << 8 | rgb[at + 2];
         }
+        // The part of the picture at (x, y) of the given size.
+        Picture part(int x, int y, int partWidth, int partHeight) const
+        {
+            Picture cut{partWidth, partHeight, {}};
+            for (int row = y; row < y + partHeight; ++row) {
+                const auto from = rgb.begin() + (static_cast<std::ptrdiff_t>(row) * width + x) * 3;
+                cut.rgb.insert(cut.rgb.end(), from, from + static_cast<std::ptrdiff_t>(partWidth) * 3);
+            }
+            return cut;
+        }
     };
     Picture screenshot() const;
 

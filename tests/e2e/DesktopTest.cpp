@@ -1,0 +1,233 @@
+// The saver under the hosts Linux users wire a screen saver to, on a virtual X server: a host's
+// window handed over in XSCREENSAVER_WINDOW, the real XScreenSaver, and the X server's own
+// screen saver, which must still fire while the saver runs.
+#include "../Process.h"
+#include "HostsWindow.h"
+#include "TileCheck.h"
+#include "VirtualDisplay.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string mosaicConfig = "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n";
+
+std::string hex(unsigned long id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// The running processes whose program is `path` (zombies, already ended, do not count).
+std::vector<pid_t> running(const std::filesystem::path& path)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, command, state;
+        stat >> pid >> command >> state;
+        if (!error && exe == path && state != "Z") {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// The processes of a D-Bus session bus launched on demand, whoever started them.
+std::size_t sessionBuses()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (comm >> name && (name == "dbus-launch" || name == "dbus-daemon")) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class Desktop : public testing::Test {
+protected:
+    Desktop() : display(320, 240)
+    {
+        std::filesystem::create_directories(dir / "saver");
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
+        writeFile(dir / "saver" / "mosaicDrift.conf", mosaicConfig);
+    }
+
+    std::filesystem::path program() const { return dir / "saver" / "mosaicDrift"; }
+
+    // Waits until the screen shows colour inside the area.
+    bool colourShows(int x, int y, int width, int height)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const VirtualDisplay::Picture part = display.screenshot().part(x, y, width, height);
+            if (std::any_of(part.rgb.begin(), part.rgb.end(), [](unsigned char c) { return c != 0; })) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    TempDir dir;
+    VirtualDisplay display;
+};
+
+// The host hands its window over; the mosaic fills it at its size, tile edges by the usual rules,
+// and whether the host ends it with SIGTERM before destroying the window or destroys the window
+// alone, the saver ends at once with status 0, says nothing and leaves nothing running.
+TEST_F(Desktop, InAHostsWindowTheMosaicFillsItAndEndsWithTheHost)
+{
+    struct Case {
+        const char* name;
+        bool hexId;
+        bool signalFirst;
+    };
+    const Case cases[] = {
+        {"SIGTERM, then the window destroyed", true, true},
+        {"the window destroyed without a signal", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t busesBefore = sessionBuses();
+        HostsWindow host(display.name(), 30, 20, 200, 150);
+        Environment environment = display.environment(dir / "home");
+        environment.set("XSCREENSAVER_WINDOW", c.hexId ? hex(host.id()) : std::to_string(host.id()));
+        Process saver({program().string(), "/s"}, environment, dir.path());
+        ASSERT_TRUE(colourShows(30, 20, 200, 150)) << c.name;
+        std::this_thread::sleep_for(300ms);
+        const VirtualDisplay::Picture screen = display.screenshot();
+        expectTiles(screen.part(30, 20, 200, 150), 15, 20);
+        // Nothing outside the window.
+        const VirtualDisplay::Picture above = screen.part(0, 0, 320, 20);
+        EXPECT_TRUE(std::all_of(above.rgb.begin(), above.rgb.end(), [](unsigned char b) { return b == 0; })) << c.name;
+        if (c.signalFirst) {
+            kill(saver.pid(), SIGTERM);
+        }
+        host.destroy();
+        const ProcessResult result = saver.wait(2s);
+        EXPECT_FALSE(result.timedOut) << c.name;
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_TRUE(running(program()).empty()) << c.name;
+        EXPECT_EQ(sessionBuses(), busesBefore) << c.name << ": a session bus was left behind";
+    }
+}
+
+TEST_F(Desktop, AHostsWindowThatIsNotOneIsRefused)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"zz", "not a window id (decimal or 0x hex)"},
+        {"0x", "not a window id (decimal or 0x hex)"},
+        {"-5", "not a window id (decimal or 0x hex)"},
+        {"0", "not a window id (decimal or 0x hex)"},
+        {"12abc", "not a window id (decimal or 0x hex)"},
+        {"0x1FFFFFFFF", "not a window id (decimal or 0x hex)"},
+        {"0x1fffff0", "no such window"},
+    };
+    for (const auto& [value, reason] : cases) {
+        Environment environment = display.environment(dir / "home");
+        environment.set("XSCREENSAVER_WINDOW", value);
+        const ProcessResult result = runProcess({program().string(), "/s"}, environment, dir.path(), 10s);
+        EXPECT_EQ(result.status, 1) << value;
+        EXPECT_EQ(result.err, "mosaicDrift: XSCREENSAVER_WINDOW = " + value + ": " + reason + "\n") << value;
+    }
+}
+
+// The X server's own screen saver, which a display's power saving follows, still fires while
+// the saver runs full screen.
+TEST_F(Desktop, TheXServersScreenSaverStillActivates)
+{
+    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    Process saver({program().string(), "/s"}, display.environment(dir / "home"), dir.path());
+    ASSERT_TRUE(colourShows(0, 0, 64, 48));
+    display.client({"xset", "s", "2", "2"});
+    std::string state;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (state != "on\n" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(250ms);
+        state = display.client({"xssstate", "-s"}).out;
+    }
+    EXPECT_EQ(state, "on\n");
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
+}
+
+// XScreenSaver itself, which will not run as root: it and its hack run as the unprivileged user
+// nobody when the test is root. Each activation shows the mosaic over the whole screen; each
+// deactivation ends the saver within a second; five in a row leave nothing running.
+TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
+{
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    const std::filesystem::path home = dir / "home";
+    writeFile(home / ".xscreensaver", "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
+                                      "unfade: False\nsplash: False\nprograms: " + program().string() + " /s \\n\n");
+    std::vector<std::string> asUser;
+    if (geteuid() == 0) {
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+            chown(entry.path().c_str(), 65534, 65534);
+        }
+        chown(home.c_str(), 65534, 65534);
+    }
+    Environment environment = display.environment(home);
+    environment.unset("XDG_RUNTIME_DIR");
+    const auto asHost = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), asUser.begin(), asUser.end());
+        return command;
+    };
+    Process host(asHost({"xscreensaver", "-no-splash"}), environment, dir.path());
+    const auto command = [&](const std::string& what) {
+        for (int tries = 0; tries < 50; ++tries) {
+            if (runProcess(asHost({"xscreensaver-command", what}), environment, dir.path(), 10s).status == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    for (int activation = 1; activation <= 5; ++activation) {
+        ASSERT_TRUE(command("-activate")) << activation;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (running(program()).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(running(program()).size(), 1u) << activation;
+        if (activation == 1) {
+            ASSERT_TRUE(colourShows(0, 0, 320, 240));
+            std::this_thread::sleep_for(500ms);
+            expectTiles(display.screenshot(), 15, 20);
+        }
+        ASSERT_TRUE(command("-deactivate")) << activation;
+        const auto gone = std::chrono::steady_clock::now() + 1s;
+        while (!running(program()).empty() && std::chrono::steady_clock::now() < gone) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(running(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
+    }
+    kill(host.pid(), SIGTERM);
+    host.wait(10s);
+    EXPECT_TRUE(running(program()).empty());
+}
+
+}
