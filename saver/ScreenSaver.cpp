@@ -23,6 +23,12 @@ SdlVideo::SdlVideo(const HostWindow* host)
     setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
     // Without a session bus the runtime would launch one of its own that outlives the saver.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // On the default runtime (sdl12-compat), present at the display's pace, as a double-
+    // buffered flip does on the original platform, through SDL2's software renderer: on a
+    // machine without a GPU this costs a quarter of the CPU of unpaced frames through software
+    // OpenGL (scripts/display-bench.sh), for the same picture. The classic runtime ignores both.
+    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
     if (host != nullptr) {
         setenv("SDL_WINDOWID", std::to_string(host->id()).c_str(), 1);
     }

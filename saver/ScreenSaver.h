@@ -15,10 +15,11 @@ class SdlSurface;
 
 // Starts and stops SDL's video subsystem with its owner. A failure to start ends the process,
 // and so does a driver that would show nothing (dummy, off-screen) unless SDL_VIDEODRIVER asked
-// for it. Before SDL starts, it tells the runtime what the saver needs: to let the display sleep
-// (SDL_VIDEO_ALLOW_SCREENSAVER, unless the user set it), to start no session bus of its own
-// where there is none (DBUS_SESSION_BUS_ADDRESS, unless set) and, in a host's window, that
-// window (SDL_WINDOWID).
+// for it. Before SDL starts, it tells the runtime what the saver needs, each only when the user
+// has not set it: to let the display sleep (SDL_VIDEO_ALLOW_SCREENSAVER), to start no session
+// bus of its own where there is none (DBUS_SESSION_BUS_ADDRESS), to present at the display's
+// pace through the software renderer (SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER); and, in a
+// host's window, that window (SDL_WINDOWID).
 class SdlVideo {
 public:
     explicit SdlVideo(const HostWindow* host = nullptr);
