@@ -10,9 +10,10 @@ HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
 # for the tests on the X server.
 TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base "${HEADLESS_PACKAGES[@]}")
 
-# The desktop hosts the tests run the saver under: XScreenSaver, and the X server's own screen
-# saver, set with xset and read with xssstate.
-DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools)
+# The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
+# (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,
+# screenshot tool and virtual keyboard.
+DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype procps)
 
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

@@ -75,3 +75,6 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// The processes running `program` now, whoever started them (zombies, already ended, do not count).
+std::vector<pid_t> runningProgram(const std::filesystem::path& program);

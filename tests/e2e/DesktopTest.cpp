@@ -28,27 +28,6 @@ std::string hex(unsigned long id)
     return text;
 }
 
-// The running processes whose program is `path` (zombies, already ended, do not count).
-std::vector<pid_t> running(const std::filesystem::path& path)
-{
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code error;
-        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, command, state;
-        stat >> pid >> command >> state;
-        if (!error && exe == path && state != "Z") {
-            found.push_back(std::stoi(name));
-        }
-    }
-    return found;
-}
-
 // The processes of a D-Bus session bus launched on demand, whoever started them.
 std::size_t sessionBuses()
 {
@@ -129,7 +108,7 @@ TEST_F(Desktop, InAHostsWindowTheMosaicFillsItAndEndsWithTheHost)
         EXPECT_EQ(result.status, 0) << c.name;
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_TRUE(running(program()).empty()) << c.name;
+        EXPECT_TRUE(runningProgram(program()).empty()) << c.name;
         EXPECT_EQ(sessionBuses(), busesBefore) << c.name << ": a session bus was left behind";
     }
 }
@@ -209,10 +188,10 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
     for (int activation = 1; activation <= 5; ++activation) {
         ASSERT_TRUE(command("-activate")) << activation;
         const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (running(program()).empty() && std::chrono::steady_clock::now() < deadline) {
+        while (runningProgram(program()).empty() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(50ms);
         }
-        ASSERT_EQ(running(program()).size(), 1u) << activation;
+        ASSERT_EQ(runningProgram(program()).size(), 1u) << activation;
         if (activation == 1) {
             ASSERT_TRUE(colourShows(0, 0, 320, 240));
             std::this_thread::sleep_for(500ms);
@@ -220,14 +199,14 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         }
         ASSERT_TRUE(command("-deactivate")) << activation;
         const auto gone = std::chrono::steady_clock::now() + 1s;
-        while (!running(program()).empty() && std::chrono::steady_clock::now() < gone) {
+        while (!runningProgram(program()).empty() && std::chrono::steady_clock::now() < gone) {
             std::this_thread::sleep_for(20ms);
         }
-        EXPECT_TRUE(running(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
+        EXPECT_TRUE(runningProgram(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
     }
     kill(host.pid(), SIGTERM);
     host.wait(10s);
-    EXPECT_TRUE(running(program()).empty());
+    EXPECT_TRUE(runningProgram(program()).empty());
 }
 
 }

@@ -1,0 +1,165 @@
+// The saver on a Wayland compositor of its own (sway, headless, with the pixman renderer and no
+// X server beside it): it shows the mosaic, ends on a close request or SIGTERM, and lets the
+// compositor's idle daemon (swayidle) start it and, by the README's resume line, end it. Sway
+// and the programs around it run as the unprivileged user nobody when the test is root.
+#include "../Process.h"
+#include "TileCheck.h"
+#include "VirtualDisplay.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int width = 320;
+constexpr int height = 240;
+
+class OnSway : public testing::Test {
+protected:
+    OnSway()
+    {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+        std::filesystem::create_directories(dir / "saver");
+        std::filesystem::create_directories(runtime());
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
+        writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = " + std::to_string(width) + "\nyRes = "
+                                                          + std::to_string(height)
+                                                          + "\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+        writeFile(dir / "sway.conf", "xwayland disable\noutput HEADLESS-1 resolution " + std::to_string(width) + "x"
+                                         + std::to_string(height) + " bg #000000 solid_color\ndefault_border none\n");
+        std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
+        if (geteuid() == 0) {
+            asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            chown(runtime().c_str(), 65534, 65534);
+            chown((dir / "home").c_str(), 65534, 65534);
+        }
+        Environment serverEnvironment = base();
+        serverEnvironment.set("WLR_BACKENDS", "headless").set("WLR_LIBINPUT_NO_DEVICES", "1").set("WLR_RENDERER", "pixman");
+        compositor = std::make_unique<Process>(asNobody({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
+                                               dir.path());
+        for (int tries = 0; tries < 500 && !std::filesystem::exists(runtime() / "wayland-1"); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    ~OnSway() override
+    {
+        kill(compositor->pid(), SIGTERM);
+        compositor->wait(10s);
+    }
+
+    std::filesystem::path runtime() const { return dir / "run"; }
+    std::filesystem::path program() const { return dir / "saver" / "mosaicDrift"; }
+
+    Environment base() const
+    {
+        Environment environment = Environment::current();
+        environment.unset("DISPLAY")
+            .unset("SDL_VIDEODRIVER")
+            .unset("DBUS_SESSION_BUS_ADDRESS")
+            .set("HOME", (dir / "home").string())
+            .set("XDG_RUNTIME_DIR", runtime().string());
+        return environment;
+    }
+
+    // A client of the compositor, such as the saver with the Wayland driver, or swaymsg.
+    Environment client() const
+    {
+        Environment environment = base();
+        environment.set("WAYLAND_DISPLAY", "wayland-1").set("SDL_VIDEODRIVER", "wayland");
+        for (const auto& entry : std::filesystem::directory_iterator(runtime())) {
+            if (entry.path().filename().string().starts_with("sway-ipc.")) {
+                environment.set("SWAYSOCK", entry.path().string());
+            }
+        }
+        return environment;
+    }
+
+    std::vector<std::string> asNobody(std::vector<std::string> command) const
+    {
+        command.insert(command.begin(), asUser.begin(), asUser.end());
+        return command;
+    }
+
+    ProcessResult run(const std::vector<std::string>& command) const
+    {
+        return runProcess(asNobody(command), client(), dir.path(), 20s);
+    }
+
+    VirtualDisplay::Picture screenshot() const
+    {
+        const std::string shot = (runtime() / "shot.png").string();
+        run({"grim", shot});
+        const ProcessResult rgb = runProcess({"convert", shot, "-depth", "8", "rgb:-"}, Environment::current(), dir.path());
+        return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
+    }
+
+    bool colourShows() const
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            const VirtualDisplay::Picture picture = screenshot();
+            if (picture.rgb.size() == static_cast<std::size_t>(width) * height * 3
+                && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; })) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    TempDir dir;
+    std::vector<std::string> asUser;
+    std::unique_ptr<Process> compositor;
+};
+
+TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
+{
+    for (const bool closeRequest : {true, false}) {
+        Process saver(asNobody({program().string(), "/s"}), client(), dir.path());
+        ASSERT_TRUE(colourShows()) << "close request " << closeRequest;
+        std::this_thread::sleep_for(300ms);
+        if (closeRequest) {
+            expectTiles(screenshot(), 15, 20);
+            run({"swaymsg", "kill"});
+        } else {
+            kill(saver.pid(), SIGTERM);
+        }
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_FALSE(result.timedOut) << "close request " << closeRequest;
+        EXPECT_EQ(result.status, 0) << "close request " << closeRequest << "\n" << result.err;
+    }
+}
+
+// The README's swayidle line: its timeout starts the saver, and activity runs its resume line,
+// which ends it. The saver holds no idle inhibitor, or resume would never come.
+TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
+{
+    Process idle(asNobody({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
+                 client(), dir.path());
+    for (int tries = 0; tries < 1000 && runningProgram(program()).empty(); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(runningProgram(program()).size(), 1u);
+    ASSERT_TRUE(colourShows());
+    // A key from a new virtual keyboard; the seat needs a moment to take it.
+    run({"wtype", "-s", "500", "x"});
+    for (int tries = 0; tries < 200 && !runningProgram(program()).empty(); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(runningProgram(program()).empty());
+    kill(idle.pid(), SIGTERM);
+    const ProcessResult log = idle.wait(5s);
+    EXPECT_NE(log.err.find("Cmd exec " + program().string() + " /s"), std::string::npos) << log.err;
+    EXPECT_NE(log.err.find("Cmd exec pkill -TERM -x mosaicDrift"), std::string::npos) << log.err;
+    run({"pkill", "-TERM", "-x", "mosaicDrift"});
+}
+
+}
