@@ -126,6 +126,10 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
         Process saver(asNobody({program().string(), "/s"}), client(), dir.path());
         ASSERT_TRUE(colourShows()) << "close request " << closeRequest;
         std::this_thread::sleep_for(300ms);
+        // No idle inhibitor: the compositor's idle timers, and the display's sleep, go on.
+        const std::string tree = run({"swaymsg", "-t", "get_tree"}).out;
+        EXPECT_NE(tree.find("\"inhibit_idle\": false"), std::string::npos) << tree;
+        EXPECT_EQ(tree.find("\"inhibit_idle\": true"), std::string::npos) << tree;
         if (closeRequest) {
             expectTiles(screenshot(), 15, 20);
             run({"swaymsg", "kill"});
@@ -139,7 +143,7 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
 }
 
 // The README's swayidle line: its timeout starts the saver, and activity runs its resume line,
-// which ends it. The saver holds no idle inhibitor, or resume would never come.
+// which ends it.
 TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 {
     Process idle(asNobody({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
@@ -149,6 +153,9 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
     }
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     ASSERT_TRUE(colourShows());
+    // Idle goes on while the saver runs: nothing resumes until the user comes back.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(runningProgram(program()).size(), 1u);
     // A key from a new virtual keyboard; the seat needs a moment to take it.
     run({"wtype", "-s", "500", "x"});
     for (int tries = 0; tries < 200 && !runningProgram(program()).empty(); ++tries) {
