@@ -102,8 +102,15 @@ protected:
         return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
     }
 
+    // Waits for the saver's view in the compositor's tree and for its colours on the output.
     bool colourShows() const
     {
+        for (int tries = 0; tries < 100; ++tries) {
+            if (run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
         for (int tries = 0; tries < 100; ++tries) {
             const VirtualDisplay::Picture picture = screenshot();
             if (picture.rgb.size() == static_cast<std::size_t>(width) * height * 3
