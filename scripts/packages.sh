@@ -12,8 +12,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db grof
 
 # The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
 # (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,
-# screenshot tool and virtual keyboard.
-DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype procps)
+# screenshot tool and virtual keyboard; and xss-lock with a stand-in logind on a private bus.
+DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype procps
+    xss-lock python3-dbusmock dbus)
 
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

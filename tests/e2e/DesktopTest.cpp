@@ -209,4 +209,53 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
     EXPECT_TRUE(runningProgram(program()).empty());
 }
 
+
+// xss-lock, which starts its locker when the X server's screen saver fires. It needs a logind
+// session: here a stand-in logind (python3-dbusmock's template) on a private system bus, with a
+// session that xss-lock is pointed at by its id, since the stand-in cannot tell a process's
+// session. The saver starts after the idle time, and a key ends it.
+TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
+{
+    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    const std::string bus = "unix:path=" + (dir / "system-bus").string();
+    Process busDaemon({"dbus-daemon", "--session", "--address=" + bus, "--nofork", "--print-address"},
+                      Environment::current(), dir.path());
+    ASSERT_FALSE(busDaemon.readLine(10s).empty());
+    Environment onBus = Environment::current();
+    onBus.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, onBus, dir.path());
+    bool sessionAdded = false;
+    for (int tries = 0; tries < 100 && !sessionAdded; ++tries) {
+        sessionAdded = runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                                   "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
+                                   "string:seat0", "uint32:" + std::to_string(geteuid()), "string:user", "boolean:true"},
+                                  onBus, dir.path(), 5s)
+                           .status
+            == 0;
+        if (!sessionAdded) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_TRUE(sessionAdded);
+
+    display.client({"xset", "s", "2"});
+    Environment environment = display.environment(dir / "home");
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    Process locker({"xss-lock", "--session=c1", "--", program().string(), "/s"}, environment, dir.path());
+    for (int tries = 0; tries < 1000 && runningProgram(program()).empty(); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(runningProgram(program()).size(), 1u);
+    ASSERT_TRUE(colourShows(0, 0, 320, 240));
+    display.client({"xdotool", "key", "space"});
+    for (int tries = 0; tries < 200 && !runningProgram(program()).empty(); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(runningProgram(program()).empty());
+    for (Process* started : {&locker, &logind, &busDaemon}) {
+        kill(started->pid(), SIGTERM);
+        started->wait(10s);
+    }
+}
+
 }
