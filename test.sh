@@ -17,8 +17,8 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 echo "== unit tests on the classic SDL 1.2 runtime (the same binaries)"
 classic=$(scripts/classic-sdl.sh)
 LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging|desktop'
-echo "== the program under desktop hosts, on the classic SDL 1.2 runtime"
-LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -L desktop
+echo "== the program under X11 desktop hosts, on the classic SDL 1.2 runtime (it has no Wayland driver)"
+LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -L desktop -E OnSway
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
