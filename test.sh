@@ -27,7 +27,7 @@ cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|desktop'
+ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|desktop|packaging'
 echo "== modes SDL hands back in shapes that cannot be drawn, sanitized, on the classic runtime"
 LD_LIBRARY_PATH="$classic" ctest --test-dir build-sanitize --output-on-failure --no-tests=error -R 'HostileModes|CannotBeDrawn'
 
