@@ -1,5 +1,7 @@
 #include "config/ConfigFile.h"
 
+#include "platform/System.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +83,10 @@ void ConfigFile::load()
     refused = readText(fileName, text);
     if (!refused.empty()) {
         return;
+    }
+    // A UTF-8 byte-order mark, as some editors save one, is not part of the first key.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
     }
     std::istringstream in(text);
     std::string line;
@@ -178,7 +184,9 @@ void ConfigFile::save(const std::string& name) const
     if (!out.is_open()) {
         return;
     }
+    std::string text;
     for (const auto& [key, value] : entries) {
-        out << key << '=' << value << '\n';
+        text += key + '=' + value + '\n';
     }
+    out << withPlatformLineEnds(text);
 }

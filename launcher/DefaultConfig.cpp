@@ -40,5 +40,5 @@ speed = 100
 
 WriteFailure writeDefaultConfig(const std::string& path)
 {
-    return replaceFile(path, std::string(defaultConfigText), LinkHandling::WriteAtTarget);
+    return replaceFile(path, withPlatformLineEnds(defaultConfigText), LinkHandling::WriteAtTarget);
 }

@@ -1,6 +1,9 @@
 #include "launcher/Entry.h"
-#include "platform/PosixDesktop.h"
+#include "platform/PlatformDesktop.h"
 #include "platform/System.h"
+
+// SDL's start-up code supplies the process entry on Windows and calls main as SDL_main.
+#include <SDL.h>
 
 #include <exception>
 #include <iostream>
@@ -10,8 +13,8 @@ int main(int argc, char** argv)
 {
     reportWriteFailuresAsErrors();
     try {
-        PosixDesktop desktop;
-        return entry(argc, argv, desktop);
+        const std::unique_ptr<Desktop> desktop = platformDesktop();
+        return entry(argc, argv, *desktop);
     } catch (const std::bad_alloc&) {
         std::cerr << "mosaicDrift: out of memory" << std::endl;
     } catch (const std::exception& failure) {

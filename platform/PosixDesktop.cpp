@@ -1,6 +1,7 @@
 #include "platform/PosixDesktop.h"
 
 #include "platform/ArgumentVector.h"
+#include "platform/PlatformDesktop.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -152,3 +153,5 @@ void PosixDesktop::showMessage(const std::string& text, const std::string& capti
     }
     std::cerr << caption << ": " << text << std::endl;
 }
+
+std::unique_ptr<Desktop> platformDesktop() { return std::make_unique<PosixDesktop>(); }

@@ -143,3 +143,10 @@ void makeFolderFor(const std::string& filePath)
     mkdir(parent.c_str(), 0700);
     mkdir(folder.c_str(), 0700);
 }
+
+void setEnvironment(const std::string& name, const std::string& value, Overwrite overwrite)
+{
+    setenv(name.c_str(), value.c_str(), overwrite == Overwrite::Yes ? 1 : 0);
+}
+
+std::string withPlatformLineEnds(std::string_view text) { return std::string(text); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What the program asks of the operating system beyond the desktop: replacing a file safely,
 // the memory it can have now, and write failures that come back as errors.
@@ -41,3 +42,12 @@ std::string userConfigPath();
 
 // Creates the folder that holds `filePath` when it is missing, for the user alone (mode 0700).
 void makeFolderFor(const std::string& filePath);
+
+enum class Overwrite { No, Yes };
+// Sets an environment variable for this process and what it starts; with Overwrite::No, only
+// when it is not set already (a setting the user chose stays).
+void setEnvironment(const std::string& name, const std::string& value, Overwrite overwrite);
+
+// A text with "\n" line ends as this platform's text files end their lines: unchanged here,
+// CR LF on Windows.
+std::string withPlatformLineEnds(std::string_view text);

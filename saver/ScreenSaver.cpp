@@ -1,5 +1,6 @@
 #include "saver/ScreenSaver.h"
 
+#include "platform/System.h"
 #include "surface/SdlSurface.h"
 
 #include <SDL.h>
@@ -20,17 +21,17 @@ SdlVideo::SdlVideo(const HostWindow* host)
 {
     // A screen saver must not keep the display awake: the display's own power saving is what
     // should follow it, and both runtimes hold it off while a window is open unless told.
-    setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
+    setEnvironment("SDL_VIDEO_ALLOW_SCREENSAVER", "1", Overwrite::No);
     // Without a session bus the runtime would launch one of its own that outlives the saver.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:", Overwrite::No);
     // On the default runtime (sdl12-compat), present at the display's pace, as a double-
     // buffered flip does on the original platform, through SDL2's software renderer: on a
     // machine without a GPU this costs a quarter of the CPU of unpaced frames through software
     // OpenGL (scripts/display-bench.sh), for the same picture. The classic runtime ignores both.
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setEnvironment("SDL12COMPAT_SYNC_TO_VBLANK", "1", Overwrite::No);
+    setEnvironment("SDL_RENDER_DRIVER", "software", Overwrite::No);
     if (host != nullptr) {
-        setenv("SDL_WINDOWID", std::to_string(host->id()).c_str(), 1);
+        setEnvironment("SDL_WINDOWID", std::to_string(host->id()), Overwrite::Yes);
     }
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         std::fprintf(stderr, "Can't init SDL: %s\n", SDL_GetError());

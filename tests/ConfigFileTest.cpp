@@ -1,6 +1,7 @@
-#include "Process.h"
+#include "Files.h"
 #include "config/ConfigFile.h"
 #include "launcher/DefaultConfig.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ TEST(ConfigFileLines, EachLineGivesItsKeyAndValue)
         {"last line without a line feed", "xRes=1\nbpp = 32", {{"xRes", "1"}, {"bpp", "32"}}},
         {"Ctrl-Z is an ordinary byte", "a=1\x1a\nb=2\n", {{"a", "1\x1a"}, {"b", "2"}}},
         {"empty file", "", {}},
+        {"a UTF-8 byte-order mark is not part of the first key", "\xEF\xBB\xBF" "xRes = 800\r\nyRes = 600\r\n",
+         {{"xRes", "800"}, {"yRes", "600"}}},
+        {"one later in the file is", "a=1\n\xEF\xBB\xBF" "b=2\n", {{"a", "1"}, {"\xEF\xBB\xBF" "b", "2"}}},
         {"other bytes pass through", std::string("k\xff=\x00v", 5) + "\n", {{"k\xff", std::string("\x00v", 2)}}},
     };
     TempDir dir;
@@ -56,8 +60,17 @@ TEST(ConfigFileLines, EachLineGivesItsKeyAndValue)
 TEST(ConfigFileLines, TheDefaultFileGivesTheSixSettings)
 {
     TempDir dir;
-    EXPECT_EQ(load(dir, std::string(defaultConfigText)),
-              (Entries{{"xRes", "1024"}, {"yRes", "768"}, {"bpp", "32"}, {"cols", "64"}, {"rows", "48"}, {"speed", "100"}}));
+    const Entries six{{"xRes", "1024"}, {"yRes", "768"}, {"bpp", "32"}, {"cols", "64"}, {"rows", "48"}, {"speed", "100"}};
+    EXPECT_EQ(load(dir, std::string(defaultConfigText)), six);
+    // As written on this platform (CR LF on Windows), it reads the same.
+    const WriteFailure written = writeDefaultConfig((dir / "written.conf").string());
+    ASSERT_FALSE(written) << written.reason;
+    EXPECT_EQ(ConfigFile((dir / "written.conf").string()).getEntries(), six);
+#if defined(_WIN32)
+    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), 711u);
+#else
+    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), 677u);
+#endif
 }
 
 TEST(ConfigFileLookup, MissingOrUnreadableFileGivesAnEmptyStore)
@@ -144,7 +157,7 @@ TEST(ConfigFileSave, WritesSortedKeyValueLinesThatReadBack)
     writeFile(dir / "mosaicDrift.conf", std::string(defaultConfigText));
     ConfigFile config((dir / "mosaicDrift.conf").string());
     config.save((dir / "saved.conf").string());
-    EXPECT_EQ(readFile(dir / "saved.conf"), "bpp=32\ncols=64\nrows=48\nspeed=100\nxRes=1024\nyRes=768\n");
+    EXPECT_EQ(readFile(dir / "saved.conf"), withPlatformLineEnds("bpp=32\ncols=64\nrows=48\nspeed=100\nxRes=1024\nyRes=768\n"));
     EXPECT_EQ(readFile(dir / "mosaicDrift.conf"), defaultConfigText);
     EXPECT_EQ(ConfigFile((dir / "saved.conf").string()).getEntries(), config.getEntries());
 }
@@ -156,7 +169,7 @@ TEST(ConfigFileSave, EmptyNameWritesTheFileItWasReadFrom)
     ConfigFile config((dir / "c.conf").string());
     config.set("a", "1");
     config.save("");
-    EXPECT_EQ(readFile(dir / "c.conf"), "a=1\nb=2\n");
+    EXPECT_EQ(readFile(dir / "c.conf"), withPlatformLineEnds("a=1\nb=2\n"));
 }
 
 TEST(ConfigFileSave, SetKeysAreNotEscaped)
@@ -165,7 +178,7 @@ TEST(ConfigFileSave, SetKeysAreNotEscaped)
     ConfigFile config((dir / "c.conf").string());
     config.set("a=b", "c");
     config.save("");
-    EXPECT_EQ(readFile(dir / "c.conf"), "a=b=c\n");
+    EXPECT_EQ(readFile(dir / "c.conf"), withPlatformLineEnds("a=b=c\n"));
     EXPECT_EQ(ConfigFile((dir / "c.conf").string()).getEntries(), (Entries{{"a", "b=c"}}));
 }
 

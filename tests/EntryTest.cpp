@@ -1,8 +1,9 @@
 #include "FakeDesktop.h"
-#include "Process.h"
+#include "Files.h"
 #include "launcher/DefaultConfig.h"
 #include "launcher/Entry.h"
 #include "launcher/RunCommand.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_F(RunCommandTest, RunSwitchesWithoutAFileResetIt)
         EXPECT_EQ(desktop.messages[1].text, resetDone);
         EXPECT_EQ(desktop.messages[1].caption, "mosaicDrift");
         EXPECT_EQ(desktop.messages[1].kind, MessageKind::Information);
-        EXPECT_EQ(readFile(config()), defaultConfigText);
+        EXPECT_EQ(readFile(config()), withPlatformLineEnds(defaultConfigText));
         EXPECT_FALSE(std::filesystem::exists(config() + ".bak"));
     }
 }
@@ -103,7 +104,7 @@ TEST_F(RunCommandTest, ResetKeepsTheOldFileAsABackup)
     writeFile(config() + ".bak", "an older backup\n");
     FakeDesktop desktop;
     EXPECT_EQ(runCommand(config(), desktop), 0);
-    EXPECT_EQ(readFile(config()), defaultConfigText);
+    EXPECT_EQ(readFile(config()), withPlatformLineEnds(defaultConfigText));
     EXPECT_EQ(readFile(config() + ".bak"), old);
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[1].text, resetDone + "\n\nThe previous file was kept as " + config() + ".bak");
@@ -118,7 +119,14 @@ TEST_F(RunCommandTest, AResetThatCannotWriteSaysSo)
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.messages[0].text, readProblem);
     EXPECT_EQ(desktop.messages[1].caption, "Error");
-    EXPECT_EQ(desktop.messages[1].text, "The default configuration could not be written to " + missing + ":\nNo such file or directory");
+    const std::string said = "The default configuration could not be written to " + missing + ":\n";
+#if defined(_WIN32)
+    // The system's own words for it differ between Windows versions.
+    EXPECT_TRUE(desktop.messages[1].text.starts_with(said)) << desktop.messages[1].text;
+    EXPECT_GT(desktop.messages[1].text.size(), said.size());
+#else
+    EXPECT_EQ(desktop.messages[1].text, said + "No such file or directory");
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
 }
 

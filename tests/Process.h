@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -59,22 +61,7 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
                          const std::filesystem::path& workingDirectory,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// A fresh folder, removed with everything in it when the test ends.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return root; }
-    std::filesystem::path operator/(const std::string& name) const { return root / name; }
 
-private:
-    std::filesystem::path root;
-};
-
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);

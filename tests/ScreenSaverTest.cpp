@@ -1,4 +1,5 @@
-#include "Process.h"
+#include "Files.h"
+#include "platform/System.h"
 #include "saver/ScreenSaver.h"
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
@@ -12,7 +13,7 @@ namespace {
 
 class ScreenSaverTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override { setEnvironment("SDL_VIDEODRIVER", "dummy", Overwrite::Yes); }
 
     std::string configWith(const std::string& content)
     {

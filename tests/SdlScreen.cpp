@@ -1,11 +1,12 @@
 #include "SdlScreen.h"
+#include "platform/System.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
 SdlScreen::SdlScreen(int width, int height, int bitsPerPixel, bool fullscreen)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setEnvironment("SDL_VIDEODRIVER", "dummy", Overwrite::Yes);
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         throw std::runtime_error(SDL_GetError());
     }

@@ -30,6 +30,10 @@ using Entries = std::map<std::string, std::string>;
 Entries modelEntries(std::string_view text)
 {
     Entries entries;
+    // A UTF-8 byte-order mark at the very start is not part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     while (true) {
         const std::size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
