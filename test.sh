@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds, and runs every test: the unit tests and
-# the tests on a virtual X server; the unit tests again on the classic SDL runtime, and under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer
-# for about 30 seconds.
+# Installs what the build and the tests need, builds, and runs every test: the unit tests, the
+# tests on a virtual X server and under desktop hosts; the unit tests again on the classic SDL
+# runtime; the Windows build under wine; the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer for about 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -19,6 +19,10 @@ classic=$(scripts/classic-sdl.sh)
 LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging|desktop'
 echo "== the program under X11 desktop hosts, on the classic SDL 1.2 runtime (it has no Wayland driver)"
 LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -L desktop -E OnSway
+
+echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine (label windows)"
+scripts/windows.sh
+ctest --test-dir build-windows --output-on-failure --no-tests=error -L windows
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The Windows screen saver, as built, under wine on a virtual X server of 1024 x 768: the
+# reset's two message boxes and the files it leaves, the mosaic of the default configuration
+# tile by tile and a key that ends it, a refused mode reported in stdout.txt, the configure
+# switch opening the file in Notepad, and the exit statuses of the switches.
+set -euo pipefail
+source_dir=$1
+build=$2
+source "$source_dir/scripts/xvfb.sh"
+export WINEPREFIX=${WINEPREFIX:-$build/wine}
+run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
+work=$(mktemp -d "$build/program-test.XXXXXX")
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "windows: $*" >&2; exit 1; }
+
+start_xvfb 1024 768
+saver=$work/saver
+mkdir -p "$saver"
+cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$saver/"
+defaults=$build/package/mosaicDrift.conf
+[ "$(stat -c %s "$defaults")" = 711 ] || fail "the default configuration is not 711 bytes of CR LF lines"
+
+# Waits for a top-level window whose name matches, and prints its id.
+window() {
+    local pattern=$1 id=""
+    for _ in $(seq 1 150); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
+echo "== a missing setting: two boxes, the old file kept, the defaults written"
+printf 'xRes = 800\r\n' >"$saver/mosaicDrift.conf"
+(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
+saver_pid=$!
+first=$(window '^Error$') || fail "no box captioned Error"
+xdotool windowactivate --sync "$first" key Return 2>/dev/null || xdotool key --window "$first" Return
+second=$(window '^mosaicDrift$') || fail "no second box captioned mosaicDrift after the first"
+xdotool windowactivate --sync "$second" key Return 2>/dev/null || xdotool key --window "$second" Return
+status=0
+wait $saver_pid || status=$?
+[ "$status" = 0 ] || fail "the reset ended with status $status"
+cmp -s "$saver/mosaicDrift.conf" "$defaults" || fail "the defaults were not written beside the .scr"
+[ "$(cat "$saver/mosaicDrift.conf.bak")" = $'xRes = 800\r' ] || fail "the old file was not kept as .bak"
+
+echo "== the default mosaic: 64 x 48 tiles of 16 pixels, ended by a key"
+(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
+saver_pid=$!
+sleep 3
+for _ in $(seq 1 50); do
+    xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb"
+    [ "$(tr -d '\0' <"$work/screen.rgb" | head -c 1 | wc -c)" = 1 ] && break
+    sleep 0.2
+done
+sleep 1
+xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb"
+/usr/bin/python3 - "$work/screen.rgb" <<'PY' || fail "the screen does not show 64 x 48 tiles of one colour each"
+import sys
+data = open(sys.argv[1], "rb").read()
+width, height, size = 1024, 768, 16
+assert len(data) == width * height * 3, len(data)
+colours = set()
+for row in range(48):
+    for col in range(64):
+        first = None
+        for y in range(row * size, row * size + size):
+            start = (y * width + col * size) * 3
+            line = data[start:start + size * 3]
+            if first is None:
+                first = line[:3]
+            if line != first * size:
+                sys.exit(f"tile {row},{col} is not one colour")
+        colours.add(first)
+if len(colours) < 1000:
+    sys.exit(f"only {len(colours)} colours")
+PY
+xdotool key space
+status=0
+wait $saver_pid || status=$?
+[ "$status" = 0 ] || fail "a key ended the saver with status $status"
+
+echo "== a mode that cannot be set: status 1, the reason in stdout.txt beside the .scr (where SDL's start-up code puts it)"
+printf 'xRes = -5\r\nyRes = 768\r\nbpp = 32\r\ncols = 64\r\nrows = 48\r\nspeed = 100\r\n' >"$saver/mosaicDrift.conf"
+status=0
+(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) || status=$?
+[ "$status" = 1 ] || fail "a refused mode ended with status $status"
+grep -q "^Can.t set video mode: " "$saver/stdout.txt" || fail "stdout.txt beside the .scr lacks the refused mode's line"
+cp "$defaults" "$saver/mosaicDrift.conf"
+
+echo "== the switches the Windows host uses"
+status=0
+(cd "$work" && run_wine "$saver/mosaicDrift.scr" /p 12345) || status=$?
+[ "$status" = 0 ] || fail "/p ended with status $status"
+status=0
+(cd "$work" && run_wine "$saver/mosaicDrift.scr") || status=$?
+[ "$status" = 1 ] || fail "no switch ended with status $status"
+for switch in /c /c:12345; do
+    status=0
+    (cd "$work" && run_wine "$saver/mosaicDrift.scr" "$switch") || status=$?
+    [ "$status" = 0 ] || fail "$switch ended with status $status"
+    notepad=$(window 'mosaicDrift.conf') || fail "$switch opened no window naming mosaicDrift.conf"
+    xdotool windowclose "$notepad" 2>/dev/null || wineserver -k
+    sleep 1
+done
+echo "windows: passed"
