@@ -203,22 +203,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkLookups(config, expected, key);
     }
 
-    // Saved and read back, every entry returns, except a value that ends in a carriage return:
-    // the format has no escape, and on reading that return belongs to the line end, after which
-    // the spaces before it are trimmed.
+    // Saved, the file holds each entry as key=value in key order; read back, it gives what the
+    // model reads from that text. So every entry returns, but where the format has no escape:
+    // a value that ends in a carriage return (it joins the line end, and the spaces before it
+    // are trimmed), and a first key that starts with a byte-order mark (the mark at the start of
+    // a file is not part of the first key).
     const std::string saved = memoryFile(savedFile, {});
     config.save(saved);
-    const Entries reloaded = ConfigFile(saved).getEntries();
-    Entries keepable;
+    std::string written;
     for (const auto& [key, value] : expected) {
-        std::string kept = value;
-        if (kept.ends_with('\r')) {
-            kept.pop_back();
-            kept.erase(kept.find_last_not_of(' ') + 1);
-        }
-        keepable[key] = kept;
+        written += key + "=" + value + "\n";
     }
-    if (reloaded != keepable) {
+    std::string onDisk(written.size() + 1, '\0');
+    const ssize_t count = pread(savedFile, onDisk.data(), onDisk.size(), 0);
+    onDisk.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (onDisk != written) {
+        disagree("saved text", {});
+    }
+    if (ConfigFile(saved).getEntries() != modelEntries(written)) {
         disagree("save and reload", {});
     }
     checkSettings(config, expected);
