@@ -91,13 +91,16 @@ std::uint64_t availableMemory()
 // Windows has neither SIGPIPE nor SIGXFSZ: failed writes already come back as errors.
 void reportWriteFailuresAsErrors() {}
 
+// A probe file of this process's own, gone when it is closed.
 bool canCreateFilesIn(const std::string& folder)
 {
-    char probe[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "mdc", 0, probe) == 0) {
+    const std::string probe = folder + "\\mosaicDrift-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    const HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    DeleteFileA(probe);
+    CloseHandle(file);
     return true;
 }
 

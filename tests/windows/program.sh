@@ -109,4 +109,33 @@ for switch in /c /c:12345; do
     xdotool windowclose "$notepad" 2>/dev/null || wineserver -k
     sleep 1
 done
+echo "== a folder the user may not write: the user's own configuration under %APPDATA%"
+if [ "$(id -u)" -eq 0 ]; then
+    # Root writes anywhere: the user here is nobody, with a wine prefix of its own.
+    chmod 755 "$work"
+    shared=$work/shared
+    mkdir -p "$shared" "$work/user"
+    cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$shared/"
+    chmod 555 "$shared"
+    chown 65534:65534 "$work/user"
+    as_user() {
+        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/user" WINEPREFIX="$work/user/wine" \
+            "$source_dir/scripts/wine-run.sh" "$@"
+    }
+    (cd "$work/user" && as_user "$shared/mosaicDrift.scr" /s) &
+    saver_pid=$!
+    first=$(window '^Error$') || fail "no first box for the user's own configuration"
+    xdotool windowactivate --sync "$first" key Return 2>/dev/null || xdotool key --window "$first" Return
+    second=$(window '^mosaicDrift$') || fail "no second box for the user's own configuration"
+    xdotool windowactivate --sync "$second" key Return 2>/dev/null || xdotool key --window "$second" Return
+    status=0
+    wait $saver_pid || status=$?
+    [ "$status" = 0 ] || fail "the reset into the user's own file ended with status $status"
+    own="$work/user/wine/drive_c/users/nobody/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
+    cmp -s "$own" "$defaults" || fail "the defaults were not written to %APPDATA%\\mosaicDrift"
+    [ ! -e "$shared/mosaicDrift.conf" ] || fail "a file appeared beside the .scr"
+    setpriv --reuid=65534 --regid=65534 --clear-groups env WINEPREFIX="$work/user/wine" wineserver -k 2>/dev/null || true
+else
+    echo "(skipped: every folder here is the user's own; root runs it as nobody)"
+fi
 echo "windows: passed"
