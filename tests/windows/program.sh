@@ -36,17 +36,28 @@ window() {
     return 1
 }
 
+# Waits for the message box with this caption and dismisses it with Return.
+answer_box() {
+    local box
+    box=$(window "^$1\$") || fail "no box captioned $1"
+    xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
+}
+# In FOLDER, starts the saver with /s through the runner and program given after it, answers
+# the reset's two boxes in their order, and checks that it then ended with status 0.
+reset_through_boxes() {
+    local folder=$1 pid status=0
+    shift
+    (cd "$folder" && "$@" /s) &
+    pid=$!
+    answer_box Error
+    answer_box mosaicDrift
+    wait $pid || status=$?
+    [ "$status" = 0 ] || fail "the reset ended with status $status"
+}
+
 echo "== a missing setting: two boxes, the old file kept, the defaults written"
 printf 'xRes = 800\r\n' >"$saver/mosaicDrift.conf"
-(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
-saver_pid=$!
-first=$(window '^Error$') || fail "no box captioned Error"
-xdotool windowactivate --sync "$first" key Return 2>/dev/null || xdotool key --window "$first" Return
-second=$(window '^mosaicDrift$') || fail "no second box captioned mosaicDrift after the first"
-xdotool windowactivate --sync "$second" key Return 2>/dev/null || xdotool key --window "$second" Return
-status=0
-wait $saver_pid || status=$?
-[ "$status" = 0 ] || fail "the reset ended with status $status"
+reset_through_boxes "$work" run_wine "$saver/mosaicDrift.scr"
 cmp -s "$saver/mosaicDrift.conf" "$defaults" || fail "the defaults were not written beside the .scr"
 [ "$(cat "$saver/mosaicDrift.conf.bak")" = $'xRes = 800\r' ] || fail "the old file was not kept as .bak"
 
@@ -122,15 +133,7 @@ if [ "$(id -u)" -eq 0 ]; then
         setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/user" WINEPREFIX="$work/user/wine" \
             "$source_dir/scripts/wine-run.sh" "$@"
     }
-    (cd "$work/user" && as_user "$shared/mosaicDrift.scr" /s) &
-    saver_pid=$!
-    first=$(window '^Error$') || fail "no first box for the user's own configuration"
-    xdotool windowactivate --sync "$first" key Return 2>/dev/null || xdotool key --window "$first" Return
-    second=$(window '^mosaicDrift$') || fail "no second box for the user's own configuration"
-    xdotool windowactivate --sync "$second" key Return 2>/dev/null || xdotool key --window "$second" Return
-    status=0
-    wait $saver_pid || status=$?
-    [ "$status" = 0 ] || fail "the reset into the user's own file ended with status $status"
+    reset_through_boxes "$work/user" as_user "$shared/mosaicDrift.scr"
     own="$work/user/wine/drive_c/users/nobody/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
     cmp -s "$own" "$defaults" || fail "the defaults were not written to %APPDATA%\\mosaicDrift"
     [ ! -e "$shared/mosaicDrift.conf" ] || fail "a file appeared beside the .scr"
