@@ -1,5 +1,7 @@
 #include "launcher/DefaultConfig.h"
 
+#include <filesystem>
+#include <system_error>
 
 const std::string_view defaultConfigText =
     R"(########################################################
@@ -38,7 +40,19 @@ speed = 100
 
 )";
 
+// Users keep configuration files as links: such a file is written at its target and the link
+// stays. A link to nothing is not followed into a new file somewhere else.
 WriteFailure writeDefaultConfig(const std::string& path)
 {
-    return replaceFile(path, withPlatformLineEnds(defaultConfigText), LinkHandling::WriteAtTarget);
+    std::string target = path;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        target = std::filesystem::canonical(path, error).string();
+        if (error) {
+            return {"it is a link that cannot be followed: " + error.message()};
+        }
+    }
+    return replaceFile(target, defaultConfigFileText());
 }
+
+std::string defaultConfigFileText() { return withPlatformLineEnds(defaultConfigText); }

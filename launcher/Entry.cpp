@@ -17,6 +17,12 @@ char lowerCase(char letter)
     return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
 }
 
+bool nothingAt(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
 int reportOpenFailure(const std::string& configPath, const std::string& reason, Desktop& desktop)
 {
     const std::string line = "mosaicDrift: cannot open " + configPath + ": " + reason;
@@ -39,10 +45,8 @@ std::string configPathFor(const std::string& programPath)
 std::string chooseConfigPath(const std::string& programPath)
 {
     const std::string beside = configPathFor(programPath);
-    std::error_code error;
-    const bool besideThere = std::filesystem::symlink_status(beside, error).type() != std::filesystem::file_type::not_found;
     const std::string folder = std::filesystem::path(beside).parent_path().string();
-    if (besideThere || canCreateFilesIn(folder.empty() ? "." : folder)) {
+    if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
         return beside;
     }
     const std::string own = userConfigPath();
@@ -56,8 +60,7 @@ std::string chooseConfigPath(const std::string& programPath)
 int openConfig(const std::string& configPath, Desktop& desktop)
 {
     // A file that is not there yet cannot be opened: it starts as the defaults.
-    std::error_code error;
-    if (std::filesystem::symlink_status(configPath, error).type() == std::filesystem::file_type::not_found) {
+    if (nothingAt(configPath)) {
         if (const WriteFailure written = writeDefaultConfig(configPath)) {
             return reportOpenFailure(configPath, "cannot write the defaults there: " + written.reason, desktop);
         }

@@ -36,11 +36,11 @@ std::string keepBackup(const std::string& configPath, WriteFailure& failure)
         failure.reason = "cannot keep a copy: the file is " + refused;
         return {};
     }
-    if (content == defaultConfigText) {
+    if (content == defaultConfigFileText()) {
         return {};
     }
     const std::string backupPath = configPath + backupSuffix;
-    if (const WriteFailure written = replaceFile(backupPath, content, LinkHandling::ReplaceLink)) {
+    if (const WriteFailure written = replaceFile(backupPath, content)) {
         failure.reason = "cannot keep a copy as " + backupPath + ": " + written.reason;
         return {};
     }

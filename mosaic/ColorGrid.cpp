@@ -1,6 +1,5 @@
 #include "mosaic/ColorGrid.h"
 
-
 #include <ctime>
 
 namespace {

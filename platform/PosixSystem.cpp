@@ -7,28 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <vector>
 
 namespace {
 
-WriteFailure failure(const std::string& what, int error) { return {what + std::strerror(error)}; }
-
-// The file a link points to, through any chain of links; empty with `error` set when it cannot
-// be followed.
-std::string linkTarget(const std::string& path, int& error)
-{
-    std::vector<char> resolved(PATH_MAX);
-    if (realpath(path.c_str(), resolved.data()) == nullptr) {
-        error = errno;
-        return {};
-    }
-    return resolved.data();
-}
+WriteFailure failure(int error) { return {std::strerror(error)}; }
 
 // Writes all of `content` to `descriptor`, flushed to the disk.
 int writeAll(int descriptor, const std::string& content)
@@ -61,21 +47,12 @@ mode_t modeFor(const std::string& path)
 
 }
 
-WriteFailure replaceFile(const std::string& requested, const std::string& content, LinkHandling links)
+WriteFailure replaceFile(const std::string& path, const std::string& content)
 {
-    std::string path = requested;
-    struct stat entry {};
-    if (links == LinkHandling::WriteAtTarget && lstat(requested.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        int error = 0;
-        path = linkTarget(requested, error);
-        if (path.empty()) {
-            return failure("it is a link that cannot be followed: ", error);
-        }
-    }
     std::string temporary = path + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
-        return failure("", errno);
+        return failure(errno);
     }
     int error = fchmod(descriptor, modeFor(path)) == 0 ? 0 : errno;
     if (error == 0) {
@@ -89,7 +66,7 @@ WriteFailure replaceFile(const std::string& requested, const std::string& conten
     }
     if (error != 0) {
         unlink(temporary.c_str());
-        return failure("", error);
+        return failure(error);
     }
     return {};
 }

@@ -13,16 +13,11 @@ struct WriteFailure {
     explicit operator bool() const { return !reason.empty(); }
 };
 
-// How replaceFile treats a path that is a symbolic link.
-enum class LinkHandling {
-    WriteAtTarget, // the file the link points to is replaced; the link stays
-    ReplaceLink,   // the link itself is replaced by a file; what it pointed to is left alone
-};
-
 // Writes `content` to a new file in the same folder, flushed to the disk, and renames it over
 // `path`: at every moment the old file or the complete new one is there. A failure leaves the
-// old file as it was and names the cause (no space, too large, permission).
-WriteFailure replaceFile(const std::string& path, const std::string& content, LinkHandling links);
+// old file as it was and names the cause (no space, too large, permission). A link at `path`
+// is replaced by the file, never written through.
+WriteFailure replaceFile(const std::string& path, const std::string& content);
 
 // The bytes of memory the program could have now: what the machine has available (not only
 // what it has), within the process's own limit.

@@ -53,16 +53,8 @@ DWORD writeNewFile(const std::string& path, const std::string& content)
 
 }
 
-WriteFailure replaceFile(const std::string& requested, const std::string& content, LinkHandling links)
+WriteFailure replaceFile(const std::string& path, const std::string& content)
 {
-    std::string path = requested;
-    std::error_code error;
-    if (links == LinkHandling::WriteAtTarget && std::filesystem::is_symlink(requested, error)) {
-        path = std::filesystem::canonical(requested, error).string();
-        if (error) {
-            return {"it is a link that cannot be followed: " + error.message()};
-        }
-    }
     char temporary[MAX_PATH];
     if (GetTempFileNameA(folderOf(path).c_str(), "mdc", 0, temporary) == 0) {
         return {systemMessage(GetLastError())};

@@ -12,12 +12,20 @@
 
 namespace {
 
-constexpr const char* keys[] = {"xRes", "yRes", "bpp", "rows", "cols", "speed"};
+// The settings in the order they are looked up.
+struct Field {
+    const char* key;
+    int Settings::*member;
+};
+constexpr Field fields[] = {{"xRes", &Settings::xRes}, {"yRes", &Settings::yRes}, {"bpp", &Settings::bpp},
+                            {"rows", &Settings::rows}, {"cols", &Settings::cols}, {"speed", &Settings::speed}};
 
 // A setting as the file writes it, and what it was read as when that reads differently:
 // "cols = 0x10 (read as 0)".
-std::string quoted(const char* key, const std::string& text, int value)
+std::string quoted(const ConfigFile& config, const char* key, int value)
 {
+    std::string text;
+    config.get(key, text);
     const std::string number = std::to_string(value);
     return std::string(key) + " = " + text + (text == number ? "" : " (read as " + number + ")");
 }
@@ -30,26 +38,18 @@ Settings readSettings(const ConfigFile& config)
         throw UnusableSetting{config.refusal()};
     }
     Settings read;
-    std::string rowsText;
-    std::string colsText;
-    const auto lookUp = [&config](const char* key, int& field, std::string& text) {
-        if (!config.get(key, text)) {
+    std::string text;
+    for (const Field& field : fields) {
+        if (!config.get(field.key, text)) {
             throw badConfigFile();
         }
-        if (!ConfigFile::readNumber(text, field)) {
-            throw UnusableSetting{std::string(key) + " = " + text + ": not a whole number"};
+        if (!ConfigFile::readNumber(text, read.*field.member)) {
+            throw UnusableSetting{std::string(field.key) + " = " + text + ": not a whole number"};
         }
-    };
-    std::string text;
-    lookUp("xRes", read.xRes, text);
-    lookUp("yRes", read.yRes, text);
-    lookUp("bpp", read.bpp, text);
-    lookUp("rows", read.rows, rowsText);
-    lookUp("cols", read.cols, colsText);
-    lookUp("speed", read.speed, text);
+    }
 
-    const std::string rows = quoted("rows", rowsText, read.rows);
-    const std::string cols = quoted("cols", colsText, read.cols);
+    const std::string rows = quoted(config, "rows", read.rows);
+    const std::string cols = quoted(config, "cols", read.cols);
     if (read.rows < 1) {
         throw UnusableSetting{rows + ": the mosaic needs at least one row"};
     }
@@ -72,8 +72,8 @@ Settings readSettings(const ConfigFile& config)
 bool holdsEverySetting(const ConfigFile& config)
 {
     std::string text;
-    for (const char* key : keys) {
-        if (!config.get(key, text)) {
+    for (const Field& field : fields) {
+        if (!config.get(field.key, text)) {
             return false;
         }
     }
