@@ -154,7 +154,7 @@ TEST_F(Desktop, TheXServersScreenSaverStillActivates)
 
 // XScreenSaver itself, which will not run as root: it and its hack run as the unprivileged user
 // nobody when the test is root. Each activation shows the mosaic over the whole screen; each
-// deactivation ends the saver within a second; five in a row leave nothing running.
+// deactivation ends the saver; five in a row leave nothing running.
 TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
 {
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
@@ -185,6 +185,10 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         }
         return false;
     };
+    const auto hostIdle = [&] {
+        const ProcessResult state = runProcess(asHost({"xscreensaver-command", "-time"}), environment, dir.path(), 10s);
+        return state.status == 0 && state.out.find("non-blanked") != std::string::npos;
+    };
     for (int activation = 1; activation <= 5; ++activation) {
         ASSERT_TRUE(command("-activate")) << activation;
         const auto deadline = std::chrono::steady_clock::now() + 15s;
@@ -192,17 +196,22 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
             std::this_thread::sleep_for(50ms);
         }
         ASSERT_EQ(runningProgram(program()).size(), 1u) << activation;
+        EXPECT_FALSE(hostIdle()) << activation;
         if (activation == 1) {
             ASSERT_TRUE(colourShows(0, 0, 320, 240));
             std::this_thread::sleep_for(500ms);
             expectTiles(display.screenshot(), 15, 20);
         }
         ASSERT_TRUE(command("-deactivate")) << activation;
-        const auto gone = std::chrono::steady_clock::now() + 1s;
-        while (!runningProgram(program()).empty() && std::chrono::steady_clock::now() < gone) {
+        // The host ends its hack in its own time, which a busy machine stretches: the saver must
+        // end, not linger as a leaked process, and the host must be back to idle before the
+        // next activation, which it would otherwise take as part of the one ending.
+        const auto gone = std::chrono::steady_clock::now() + 10s;
+        while ((!runningProgram(program()).empty() || !hostIdle()) && std::chrono::steady_clock::now() < gone) {
             std::this_thread::sleep_for(20ms);
         }
         EXPECT_TRUE(runningProgram(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
+        ASSERT_TRUE(hostIdle()) << activation;
     }
     kill(host.pid(), SIGTERM);
     host.wait(10s);
