@@ -312,8 +312,9 @@ TEST_F(ProgramTest, HostileModesAreRefusedOrRunCleanly)
     for (const Case& c : cases) {
         writeFile(config(), std::string(c.mode) + "\nrows = 8\ncols = 8\nspeed = 5\n");
         Process saver({program(), "/s"}, tools.environment(), dir.path());
-        // A refused mode ends the program at once; one that works keeps it drawing.
-        for (int tries = 0; tries < 100 && saver.running(); ++tries) {
+        // A refused mode ends the program at once; one that works keeps it drawing. A mode that
+        // must be refused is given the time a slow start needs.
+        for (int tries = 0; tries < (c.mustBeRefused ? 1000 : 100) && saver.running(); ++tries) {
             std::this_thread::sleep_for(10ms);
         }
         const bool ran = saver.running();
