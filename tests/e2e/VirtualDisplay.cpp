@@ -75,13 +75,19 @@ std::vector<std::string> VirtualDisplay::windows(const std::string& pattern, std
 
 VirtualDisplay::Picture VirtualDisplay::screenshot() const
 {
-    const ProcessResult shot = client({"sh", "-c", "xwd -root -silent | convert xwd:- -depth 8 rgb:-"});
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgb.assign(shot.out.begin(), shot.out.end());
-    if (picture.rgb.size() != static_cast<std::size_t>(width) * height * 3) {
-        throw std::runtime_error("screenshot failed: " + shot.err);
+    // xwd walks the root's child windows as well, and fails with BadWindow when a host destroys
+    // one of its own meanwhile: such a shot is taken again.
+    std::string errors;
+    for (int tries = 0; tries < 5; ++tries) {
+        const ProcessResult shot = client({"sh", "-c", "xwd -root -silent | convert xwd:- -depth 8 rgb:-"});
+        if (shot.out.size() == static_cast<std::size_t>(width) * height * 3) {
+            Picture picture;
+            picture.width = width;
+            picture.height = height;
+            picture.rgb.assign(shot.out.begin(), shot.out.end());
+            return picture;
+        }
+        errors += shot.err;
     }
-    return picture;
+    throw std::runtime_error("screenshot failed: " + errors);
 }
