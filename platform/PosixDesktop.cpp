@@ -37,9 +37,35 @@ bool hasDisplay()
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Starts a program found on PATH, its standard error going to `errorFile` when that is not -1;
-// returns its process id, or -1 with `error` set when it could not be started.
-pid_t spawn(std::vector<std::string> arguments, int errorFile, int& error)
+// The stop signals (SIGTERM, SIGINT, SIGHUP) and SIGCHLD, held from before a dialog starts
+// until it has ended: a stop request that comes while the dialog is being started still finds
+// it to close. The dialog itself starts with the mask the program had.
+class HeldForDialog {
+public:
+    HeldForDialog()
+    {
+        sigemptyset(&wakers);
+        for (const int waker : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) {
+            sigaddset(&wakers, waker);
+        }
+        sigprocmask(SIG_BLOCK, &wakers, &before);
+    }
+    ~HeldForDialog() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    HeldForDialog(const HeldForDialog&) = delete;
+    HeldForDialog& operator=(const HeldForDialog&) = delete;
+
+    const sigset_t& held() const { return wakers; }
+    const sigset_t& maskBefore() const { return before; }
+
+private:
+    sigset_t wakers;
+    sigset_t before;
+};
+
+// Starts a program found on PATH, its standard error going to `errorFile` when that is not -1
+// and its signal mask `mask` when that is given; returns its process id, or -1 with `error`
+// set when it could not be started.
+pid_t spawn(std::vector<std::string> arguments, int errorFile, const sigset_t* mask, int& error)
 {
     std::vector<char*> argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
@@ -47,37 +73,36 @@ pid_t spawn(std::vector<std::string> arguments, int errorFile, int& error)
     if (errorFile != -1) {
         posix_spawn_file_actions_adddup2(&actions, errorFile, STDERR_FILENO);
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (mask != nullptr) {
+        posix_spawnattr_setsigmask(&attributes, mask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t child = -1;
-    error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? child : -1;
 }
 
-// Waits for a dialog. When the program is asked to stop meanwhile (SIGTERM, SIGINT, SIGHUP),
-// the dialog is closed first and the program then ends by that signal, as it would have.
-// Returns the dialog's exit status, or endedBySignal.
-int waitForDialog(pid_t child)
+// Waits for a dialog started under `signals`. When the program is asked to stop meanwhile
+// (SIGTERM, SIGINT, SIGHUP), the dialog is closed first and the program then ends by that
+// signal, as it would have. Returns the dialog's exit status, or endedBySignal.
+int waitForDialog(pid_t child, const HeldForDialog& signals)
 {
-    sigset_t wakers;
-    sigemptyset(&wakers);
-    for (const int waker : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) {
-        sigaddset(&wakers, waker);
-    }
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &wakers, &previous);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
-        const int arrived = sigwaitinfo(&wakers, nullptr);
+        const int arrived = sigwaitinfo(&signals.held(), nullptr);
         if (arrived == SIGTERM || arrived == SIGINT || arrived == SIGHUP) {
             kill(child, SIGTERM);
             waitpid(child, &status, 0);
             std::signal(arrived, SIG_DFL);
-            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            sigprocmask(SIG_SETMASK, &signals.maskBefore(), nullptr);
             raise(arrived);
             _exit(128 + arrived);
         }
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
     return WIFEXITED(status) ? WEXITSTATUS(status) : endedBySignal;
 }
 
@@ -125,7 +150,7 @@ std::string PosixDesktop::openWithDesktop(const std::string& path)
 {
     // Not waited for: the desktop's editor may stay open long after this process has ended.
     int error = 0;
-    if (spawn(openCommand(path), -1, error) == -1) {
+    if (spawn(openCommand(path), -1, nullptr, error) == -1) {
         return "xdg-open could not be started: " + std::string(std::strerror(error));
     }
     return {};
@@ -136,9 +161,15 @@ void PosixDesktop::showMessage(const std::string& text, const std::string& capti
     if (hasDisplay()) {
         for (const auto& command : dialogCommands(text, caption, kind)) {
             const int errorFile = scratchFile();
-            int error = 0;
-            const pid_t child = spawn(command, errorFile, error);
-            const int status = child == -1 ? notRunStatus : waitForDialog(child);
+            int status = notRunStatus;
+            {
+                const HeldForDialog signals;
+                int error = 0;
+                const pid_t child = spawn(command, errorFile, &signals.maskBefore(), error);
+                if (child != -1) {
+                    status = waitForDialog(child, signals);
+                }
+            }
             const bool failedToShow = status == notRunStatus || status == endedBySignal
                 || (command[0] == "zenity" && status == zenityFailedStatus)
                 || (command[0] == "xmessage" && status == xmessageFailedStatus)
