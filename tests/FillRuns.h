@@ -2,6 +2,9 @@
 
 #include "mosaic/Random15.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <vector>
 
 // Runs of random fills, with clears, paintings and changes of the clip area on the way, for
@@ -47,6 +50,36 @@ void playFillRun(const FillRun& run, Check& check, Random15& random)
         }
         if (run.paintEvery != 0 && n % run.paintEvery == 0) {
             check.paint(n / run.paintEvery);
+        }
+    }
+}
+
+// Plays every run on a fresh Check(bytesPerPixel), which also offers firstDifferentRow(): the
+// first row that differs from filling each rectangle at once, or -1.
+template <typename Check>
+void expectEveryFillRunAgrees(int bytesPerPixel, std::uint32_t seed)
+{
+    for (const FillRun& run : fillRuns) {
+        Check check(bytesPerPixel);
+        Random15 random(seed);
+        playFillRun(run, check, random);
+        EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
+    }
+}
+
+// The tiles of a frame as the mosaic draws them, 7 across and 5 down a screen of width x
+// height: neighbours that overlap by a pixel here and leave a pixel out there, the first tile of
+// a row starting a row higher. Calls tile(row, col, x1, y1, x2, y2) for each.
+template <typename Tile>
+void forEachTileOfAFrame(int width, int height, Tile tile)
+{
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 7; ++col) {
+            const int x1 = col * width / 7 - (col % 3 == 1 ? 1 : 0);
+            const int x2 = (col + 1) * width / 7 - (col % 4 == 2 ? 1 : 0);
+            const int y1 = row * height / 5 - (col == 0 && row % 2 == 1 ? 1 : 0);
+            const int y2 = (row + 1) * height / 5 - (row == 4 ? 1 : 0);
+            tile(row, col, x1, y1, x2, y2);
         }
     }
 }

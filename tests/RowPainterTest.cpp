@@ -102,12 +102,7 @@ INSTANTIATE_TEST_SUITE_P(PixelSizes, RowPainterDepth, testing::Values(1, 2, 3, 4
 
 TEST_P(RowPainterDepth, PaintsWhatFillingInCallOrderLeaves)
 {
-    for (const FillRun& run : fillRuns) {
-        PaintedBeside check(GetParam());
-        Random15 random(2024);
-        playFillRun(run, check, random);
-        EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
-    }
+    expectEveryFillRunAgrees<PaintedBeside>(GetParam(), 2024);
 }
 
 // Frames as the mosaic draws them: a clear, then rows of tiles that overlap by a pixel here and
@@ -120,15 +115,9 @@ TEST_P(RowPainterDepth, FramesOfTilesUnderAClearAreFilledAsIfOneByOne)
         check.clipTo(clip.left, clip.top, clip.right, clip.bottom);
         for (int frame = 0; frame < 3; ++frame) {
             check.clear();
-            for (int row = 0; row < 5; ++row) {
-                for (int col = 0; col < 7; ++col) {
-                    const int left = col * width / 7 - (col % 3 == 1 ? 1 : 0);
-                    const int right = (col + 1) * width / 7 - (col % 4 == 2 ? 1 : 0);
-                    const int top = row * height / 5 - (col == 0 && row % 2 == 1 ? 1 : 0);
-                    const int bottom = (row + 1) * height / 5 - (row == 4 ? 1 : 0);
-                    check.fill({left, top, right, bottom}, static_cast<std::uint32_t>(frame * 70 + row * 9 + col + 1));
-                }
-            }
+            forEachTileOfAFrame(width, height, [&](int row, int col, int x1, int y1, int x2, int y2) {
+                check.fill({x1, y1, x2, y2}, static_cast<std::uint32_t>(frame * 70 + row * 9 + col + 1));
+            });
             EXPECT_EQ(check.firstDifferentRow(), -1) << "frame " << frame << ", clip left " << clip.left;
         }
     }

@@ -311,12 +311,7 @@ private:
 
 TEST_P(SdlSurfaceDepth, FillsAndClearsAgreeWithSdlsOwnFill)
 {
-    for (const FillRun& run : fillRuns) {
-        AgainstSdlsOwnFill check(GetParam());
-        Random15 random(4242);
-        playFillRun(run, check, random);
-        EXPECT_EQ(check.firstDifferentRow(), -1) << run.name;
-    }
+    expectEveryFillRunAgrees<AgainstSdlsOwnFill>(GetParam(), 4242);
 }
 
 // Frames as the mosaic draws them: a clear, then rows of tiles that overlap by a pixel here and
@@ -325,15 +320,9 @@ TEST_P(SdlSurfaceDepth, FramesOfTilesAgreeWithSdlsOwnFill)
 {
     AgainstSdlsOwnFill check(GetParam());
     for (int frame = 0; frame < 3; ++frame) {
-        for (int row = 0; row < 5; ++row) {
-            for (int col = 0; col < 7; ++col) {
-                const int x1 = col * 61 / 7 - (col % 3 == 1 ? 1 : 0);
-                const int x2 = (col + 1) * 61 / 7 - (col % 4 == 2 ? 1 : 0);
-                const int y1 = row * 37 / 5 - (col == 0 && row % 2 == 1 ? 1 : 0);
-                const int y2 = (row + 1) * 37 / 5 - (row == 4 ? 1 : 0);
-                check.fillRect(x1, y1, x2, y2, Color{frame * 70 + row, col * 30, 200 - row * 20});
-            }
-        }
+        forEachTileOfAFrame(61, 37, [&](int row, int col, int x1, int y1, int x2, int y2) {
+            check.fillRect(x1, y1, x2, y2, Color{frame * 70 + row, col * 30, 200 - row * 20});
+        });
         check.screen.surface().flip();
         EXPECT_EQ(check.firstDifferentRow(), -1) << "frame " << frame;
         check.clear();
