@@ -160,9 +160,7 @@ TEST_F(PosixDesktopTest, OpenPassesThePathAsOneArgument)
     useTools({"xdg-open"});
     desktop.openWithDesktop("/tmp/a b;$(touch x)/mosaicDrift.conf");
     // The request is not waited for: look for its record for a while.
-    for (int tries = 0; tries < 200 && tools->calls().empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    waitUntil(std::chrono::seconds(2), [&] { return !tools->calls().empty(); });
     EXPECT_EQ(tools->calls(), (Calls{{"xdg-open", "/tmp/a b;$(touch x)/mosaicDrift.conf"}}));
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A copy of this process's environment that a test can change before starting a program.
@@ -65,3 +66,18 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
 
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);
+
+// Asks `condition` every `period` until it holds or `limit` has passed; returns whether it held.
+template <typename Condition>
+bool waitUntil(std::chrono::milliseconds limit, Condition condition,
+               std::chrono::milliseconds period = std::chrono::milliseconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(period);
+    }
+    return true;
+}

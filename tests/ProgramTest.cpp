@@ -84,8 +84,8 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
         EXPECT_EQ(result.status, c.status) << name;
         EXPECT_EQ(result.out + result.err, "") << name;
         // xdg-open is not waited for: give it a moment to leave its record.
-        for (int tries = 0; c.does == Does::Configure && tries < 200 && tools.calls().empty(); ++tries) {
-            std::this_thread::sleep_for(10ms);
+        if (c.does == Does::Configure) {
+            waitUntil(2s, [&] { return !tools.calls().empty(); });
         }
         switch (c.does) {
         case Does::Nothing:
@@ -185,9 +185,7 @@ TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
     std::filesystem::remove(tools.log());
     writeFile(own, smallConfig);
     Process saver(arguments("/s"), environment, dir.path());
-    for (int tries = 0; tries < 500 && !saver.catches(SIGHUP); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(5s, [&] { return saver.catches(SIGHUP); });
     ASSERT_TRUE(saver.catches(SIGHUP));
     kill(saver.pid(), SIGTERM);
     EXPECT_EQ(saver.wait(10s).status, 0);
@@ -206,9 +204,7 @@ TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
         EXPECT_EQ(run(arguments("/c"), withHome).status, 0) << configHome;
         // Configure on a file that is not there yet writes the defaults first, then opens it.
         EXPECT_EQ(readFile(expected), defaultConfigText) << configHome;
-        for (int tries = 0; tries < 200 && tools.calls().empty(); ++tries) {
-            std::this_thread::sleep_for(10ms);
-        }
+        waitUntil(2s, [&] { return !tools.calls().empty(); });
         EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", expected}})) << configHome;
     }
 
@@ -234,9 +230,7 @@ TEST_F(ProgramTest, RestartAfterAResetRunsUntilAskedToClose)
     // The defaults ask for 1024 x 768 at 32 bits, which the dummy screen gives.
     Process saver({program(), "/s"}, tools.environment(), dir.path());
     // SDL turns SIGTERM into a close request once its video subsystem is up.
-    for (int tries = 0; tries < 500 && !saver.catches(SIGTERM); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(5s, [&] { return saver.catches(SIGTERM); });
     ASSERT_TRUE(saver.catches(SIGTERM));
     std::this_thread::sleep_for(200ms);
     kill(saver.pid(), SIGTERM);
@@ -314,9 +308,7 @@ TEST_F(ProgramTest, HostileModesAreRefusedOrRunCleanly)
         Process saver({program(), "/s"}, tools.environment(), dir.path());
         // A refused mode ends the program at once; one that works keeps it drawing. A mode that
         // must be refused is given the time a slow start needs.
-        for (int tries = 0; tries < (c.mustBeRefused ? 1000 : 100) && saver.running(); ++tries) {
-            std::this_thread::sleep_for(10ms);
-        }
+        waitUntil(c.mustBeRefused ? 10s : 1s, [&] { return !saver.running(); });
         const bool ran = saver.running();
         if (ran) {
             kill(saver.pid(), SIGTERM);
@@ -539,10 +531,7 @@ TEST_F(ProgramTest, TwoResetsAtOnceKeepTheUsersFile)
     Process first({program(), "/s"}, environment, dir.path());
     Process second({program(), "/s"}, environment, dir.path());
     const auto boxesShown = [&](std::size_t count) {
-        for (int tries = 0; tries < 1000 && tools.calls().size() < count; ++tries) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return tools.calls().size() >= count;
+        return waitUntil(10s, [&] { return tools.calls().size() >= count; });
     };
     const auto release = [&](const Process& process) { writeFile(dir / "hold" / std::to_string(process.pid()), ""); };
     ASSERT_TRUE(boxesShown(2)); // both first boxes are up
@@ -570,9 +559,7 @@ TEST_F(ProgramTest, AStopSignalDuringABoxClosesTheBox)
     for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
         std::filesystem::remove(tools.log());
         Process saver({program(), "/s"}, environment, dir.path());
-        for (int tries = 0; tries < 1000 && tools.calls().empty(); ++tries) {
-            std::this_thread::sleep_for(10ms);
-        }
+        waitUntil(10s, [&] { return !tools.calls().empty(); });
         ASSERT_EQ(tools.calls().size(), 1u);
         const std::string children = readFile("/proc/" + std::to_string(saver.pid()) + "/task/" + std::to_string(saver.pid()) + "/children");
         const pid_t dialog = std::stoi(children);
@@ -597,9 +584,7 @@ TEST_F(ProgramTest, StopRequestsEndEvenVeryLongFrames)
         for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
             writeFile(config(), content);
             Process saver({program(), "/s"}, tools.environment(), dir.path());
-            for (int tries = 0; tries < 500 && !saver.catches(SIGHUP); ++tries) {
-                std::this_thread::sleep_for(10ms);
-            }
+            waitUntil(5s, [&] { return saver.catches(SIGHUP); });
             ASSERT_TRUE(saver.catches(SIGHUP));
             std::this_thread::sleep_for(1500ms); // well into a frame
             kill(saver.pid(), stop);

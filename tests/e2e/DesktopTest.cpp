@@ -57,15 +57,13 @@ protected:
     // Waits until the screen shows colour inside the area.
     bool colourShows(int x, int y, int width, int height)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const VirtualDisplay::Picture part = display.screenshot().part(x, y, width, height);
-            if (std::any_of(part.rgb.begin(), part.rgb.end(), [](unsigned char c) { return c != 0; })) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return waitUntil(
+            15s,
+            [&] {
+                const VirtualDisplay::Picture part = display.screenshot().part(x, y, width, height);
+                return std::any_of(part.rgb.begin(), part.rgb.end(), [](unsigned char c) { return c != 0; });
+            },
+            100ms);
     }
 
     TempDir dir;
@@ -142,11 +140,7 @@ TEST_F(Desktop, TheXServersScreenSaverStillActivates)
     ASSERT_TRUE(colourShows(0, 0, 64, 48));
     display.client({"xset", "s", "2", "2"});
     std::string state;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (state != "on\n" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(250ms);
-        state = display.client({"xssstate", "-s"}).out;
-    }
+    waitUntil(10s, [&] { return (state = display.client({"xssstate", "-s"}).out) == "on\n"; }, 250ms);
     EXPECT_EQ(state, "on\n");
     kill(saver.pid(), SIGTERM);
     EXPECT_EQ(saver.wait(5s).status, 0);
@@ -191,10 +185,7 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
     };
     for (int activation = 1; activation <= 5; ++activation) {
         ASSERT_TRUE(command("-activate")) << activation;
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (runningProgram(program()).empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-        }
+        waitUntil(15s, [&] { return !runningProgram(program()).empty(); });
         ASSERT_EQ(runningProgram(program()).size(), 1u) << activation;
         EXPECT_FALSE(hostIdle()) << activation;
         if (activation == 1) {
@@ -206,10 +197,7 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         // The host ends its hack in its own time, which a busy machine stretches: the saver must
         // end, not linger as a leaked process, and the host must be back to idle before the
         // next activation, which it would otherwise take as part of the one ending.
-        const auto gone = std::chrono::steady_clock::now() + 10s;
-        while ((!runningProgram(program()).empty() || !hostIdle()) && std::chrono::steady_clock::now() < gone) {
-            std::this_thread::sleep_for(20ms);
-        }
+        waitUntil(10s, [&] { return runningProgram(program()).empty() && hostIdle(); });
         EXPECT_TRUE(runningProgram(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
         ASSERT_TRUE(hostIdle()) << activation;
     }
@@ -251,15 +239,11 @@ TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
     Environment environment = display.environment(dir / "home");
     environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
     Process locker({"xss-lock", "--session=c1", "--", program().string(), "/s"}, environment, dir.path());
-    for (int tries = 0; tries < 1000 && runningProgram(program()).empty(); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(10s, [&] { return !runningProgram(program()).empty(); });
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     ASSERT_TRUE(colourShows(0, 0, 320, 240));
     display.client({"xdotool", "key", "space"});
-    for (int tries = 0; tries < 200 && !runningProgram(program()).empty(); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(2s, [&] { return runningProgram(program()).empty(); });
     EXPECT_TRUE(runningProgram(program()).empty());
     for (Process* started : {&locker, &logind, &busDaemon}) {
         kill(started->pid(), SIGTERM);

@@ -45,9 +45,7 @@ protected:
         serverEnvironment.set("WLR_BACKENDS", "headless").set("WLR_LIBINPUT_NO_DEVICES", "1").set("WLR_RENDERER", "pixman");
         compositor = std::make_unique<Process>(asNobody({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
                                                dir.path());
-        for (int tries = 0; tries < 500 && !std::filesystem::exists(runtime() / "wayland-1"); ++tries) {
-            std::this_thread::sleep_for(10ms);
-        }
+        waitUntil(5s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); });
     }
 
     ~OnSway() override
@@ -105,21 +103,18 @@ protected:
     // Waits for the saver's view in the compositor's tree and for its colours on the output.
     bool colourShows() const
     {
-        for (int tries = 0; tries < 100; ++tries) {
-            if (run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos) {
-                break;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        for (int tries = 0; tries < 100; ++tries) {
-            const VirtualDisplay::Picture picture = screenshot();
-            if (picture.rgb.size() == static_cast<std::size_t>(width) * height * 3
-                && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; })) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        waitUntil(
+            10s,
+            [&] { return run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos; },
+            100ms);
+        return waitUntil(
+            10s,
+            [&] {
+                const VirtualDisplay::Picture picture = screenshot();
+                return picture.rgb.size() == static_cast<std::size_t>(width) * height * 3
+                    && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
+            },
+            100ms);
     }
 
     TempDir dir;
@@ -155,9 +150,7 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 {
     Process idle(asNobody({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
                  client(), dir.path());
-    for (int tries = 0; tries < 1000 && runningProgram(program()).empty(); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(10s, [&] { return !runningProgram(program()).empty(); });
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     ASSERT_TRUE(colourShows());
     // Idle goes on while the saver runs: nothing resumes until the user comes back.
@@ -165,9 +158,7 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     // A key from a new virtual keyboard; the seat needs a moment to take it.
     run({"wtype", "-s", "500", "x"});
-    for (int tries = 0; tries < 200 && !runningProgram(program()).empty(); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(2s, [&] { return runningProgram(program()).empty(); });
     EXPECT_TRUE(runningProgram(program()).empty());
     kill(idle.pid(), SIGTERM);
     const ProcessResult log = idle.wait(5s);
