@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,11 +99,15 @@ void ScreenSaver::frame()
 // that far and are always completed.
 bool ScreenSaver::recolourAndDraw()
 {
-    for (int count = 0; count < settings.speed; ++count) {
-        if ((count + 1) % recolouringsBetweenLooks == 0 && stopWaiting()) {
+    for (int left = settings.speed; left > 0;) {
+        const int stretch = std::min(left, recolouringsBetweenLooks);
+        for (int count = 0; count < stretch; ++count) {
+            grid->randomizeCell();
+        }
+        left -= stretch;
+        if (left > 0 && stopWaiting()) {
             return false;
         }
-        grid->randomizeCell();
     }
     return grid->drawOn(*surface, [this] { return stopWaiting(); });
 }
