@@ -5,17 +5,20 @@
 #include <sstream>
 #include <stdexcept>
 
-TempDir::TempDir()
+TempDir::TempDir(Reach reach)
 {
+    const std::filesystem::path parent =
+        reach == Reach::AnyUser ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+    const auto mode = reach == Reach::AnyUser ? std::filesystem::perms(0755) : std::filesystem::perms::owner_all;
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int tries = 0; tries < 100; ++tries) {
         std::ostringstream name;
         name << "mosaicDrift-test-" << std::hex << random();
-        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name.str();
+        const std::filesystem::path candidate = parent / name.str();
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
-            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+            std::filesystem::permissions(candidate, mode, error);
             root = candidate;
             return;
         }

@@ -221,3 +221,24 @@ std::vector<pid_t> runningProgram(const std::filesystem::path& path)
     return found;
 }
 
+
+namespace {
+constexpr uid_t unprivilegedUser = 65534;
+constexpr gid_t unprivilegedGroup = 65534;
+}
+
+std::vector<std::string> asUnprivileged(std::vector<std::string> command)
+{
+    if (geteuid() == 0) {
+        command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(unprivilegedUser),
+                                         "--regid=" + std::to_string(unprivilegedGroup), "--clear-groups"});
+    }
+    return command;
+}
+
+void handToUnprivileged(const std::filesystem::path& path)
+{
+    if (geteuid() == 0 && chown(path.c_str(), unprivilegedUser, unprivilegedGroup) != 0) {
+        throw std::runtime_error("cannot hand " + path.string() + " to the unprivileged user");
+    }
+}

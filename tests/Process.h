@@ -62,7 +62,12 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
                          const std::filesystem::path& workingDirectory,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-
+// Some hosts refuse to run as root, and root writes anywhere: a test that runs as root runs those
+// programs as the unprivileged user nobody. This is the prefix that does it (empty for any other
+// user), and the hand-over of a path to that user. What that user runs or reads must lie in a
+// TempDir that any user may enter.
+std::vector<std::string> asUnprivileged(std::vector<std::string> command);
+void handToUnprivileged(const std::filesystem::path& path);
 
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);

@@ -46,7 +46,8 @@ protected:
                 {"zenity", "--info", "--no-markup", "--title=mosaicDrift", "--text=" + secondText}};
     }
 
-    TempDir dir;
+    // The program runs as another user in one of the tests.
+    TempDir dir{Reach::AnyUser};
     FakeTools tools;
 };
 
@@ -157,17 +158,9 @@ TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
     std::filesystem::permissions(tools.bin(), std::filesystem::perms::all);
     const std::filesystem::path home = dir / "home";
     std::filesystem::create_directory(home);
-    std::vector<std::string> asUser;
-    if (geteuid() == 0) {
-        // Root writes anywhere: run the program as an ordinary user, who owns the home folder.
-        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-    }
+    handToUnprivileged(home);
     const auto arguments = [&](const std::string& commandSwitch) {
-        std::vector<std::string> all = asUser;
-        all.push_back(program());
-        all.push_back(commandSwitch);
-        return all;
+        return asUnprivileged({program(), commandSwitch});
     };
     Environment environment = tools.environment();
     environment.set("PATH", tools.path() + ":/usr/bin:/bin").set("HOME", home.string()).unset("XDG_CONFIG_HOME");

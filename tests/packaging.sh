@@ -6,7 +6,9 @@
 set -euo pipefail
 source=$1
 build=$2
-work=$(mktemp -d "$build/tmp/packaging.XXXXXX")
+# The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
+# user may enter, wherever the checkout and the build lie.
+work=$(mktemp -d /tmp/mosaicDrift-packaging.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 

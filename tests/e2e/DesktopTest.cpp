@@ -66,7 +66,8 @@ protected:
             100ms);
     }
 
-    TempDir dir;
+    // XScreenSaver and its hack run as another user in one of the tests.
+    TempDir dir{Reach::AnyUser};
     VirtualDisplay display;
 };
 
@@ -151,28 +152,19 @@ TEST_F(Desktop, TheXServersScreenSaverStillActivates)
 // deactivation ends the saver; five in a row leave nothing running.
 TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
 {
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
     const std::filesystem::path home = dir / "home";
     writeFile(home / ".xscreensaver", "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
                                       "unfade: False\nsplash: False\nprograms: " + program().string() + " /s \\n\n");
-    std::vector<std::string> asUser;
-    if (geteuid() == 0) {
-        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-            chown(entry.path().c_str(), 65534, 65534);
-        }
-        chown(home.c_str(), 65534, 65534);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        handToUnprivileged(entry.path());
     }
+    handToUnprivileged(home);
     Environment environment = display.environment(home);
     environment.unset("XDG_RUNTIME_DIR");
-    const auto asHost = [&](std::vector<std::string> command) {
-        command.insert(command.begin(), asUser.begin(), asUser.end());
-        return command;
-    };
-    Process host(asHost({"xscreensaver", "-no-splash"}), environment, dir.path());
+    Process host(asUnprivileged({"xscreensaver", "-no-splash"}), environment, dir.path());
     const auto command = [&](const std::string& what) {
         for (int tries = 0; tries < 50; ++tries) {
-            if (runProcess(asHost({"xscreensaver-command", what}), environment, dir.path(), 10s).status == 0) {
+            if (runProcess(asUnprivileged({"xscreensaver-command", what}), environment, dir.path(), 10s).status == 0) {
                 return true;
             }
             std::this_thread::sleep_for(200ms);
@@ -180,7 +172,7 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         return false;
     };
     const auto hostIdle = [&] {
-        const ProcessResult state = runProcess(asHost({"xscreensaver-command", "-time"}), environment, dir.path(), 10s);
+        const ProcessResult state = runProcess(asUnprivileged({"xscreensaver-command", "-time"}), environment, dir.path(), 10s);
         return state.status == 0 && state.out.find("non-blanked") != std::string::npos;
     };
     for (int activation = 1; activation <= 5; ++activation) {

@@ -25,7 +25,6 @@ class OnSway : public testing::Test {
 protected:
     OnSway()
     {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
         std::filesystem::create_directories(dir / "saver");
         std::filesystem::create_directories(runtime());
         std::filesystem::create_directories(dir / "home");
@@ -36,14 +35,11 @@ protected:
         writeFile(dir / "sway.conf", "xwayland disable\noutput HEADLESS-1 resolution " + std::to_string(width) + "x"
                                          + std::to_string(height) + " bg #000000 solid_color\ndefault_border none\n");
         std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
-        if (geteuid() == 0) {
-            asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-            chown(runtime().c_str(), 65534, 65534);
-            chown((dir / "home").c_str(), 65534, 65534);
-        }
+        handToUnprivileged(runtime());
+        handToUnprivileged(dir / "home");
         Environment serverEnvironment = base();
         serverEnvironment.set("WLR_BACKENDS", "headless").set("WLR_LIBINPUT_NO_DEVICES", "1").set("WLR_RENDERER", "pixman");
-        compositor = std::make_unique<Process>(asNobody({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
+        compositor = std::make_unique<Process>(asUnprivileged({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
                                                dir.path());
         waitUntil(5s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); });
     }
@@ -81,15 +77,9 @@ protected:
         return environment;
     }
 
-    std::vector<std::string> asNobody(std::vector<std::string> command) const
-    {
-        command.insert(command.begin(), asUser.begin(), asUser.end());
-        return command;
-    }
-
     ProcessResult run(const std::vector<std::string>& command) const
     {
-        return runProcess(asNobody(command), client(), dir.path(), 20s);
+        return runProcess(asUnprivileged(command), client(), dir.path(), 20s);
     }
 
     VirtualDisplay::Picture screenshot() const
@@ -117,15 +107,14 @@ protected:
             100ms);
     }
 
-    TempDir dir;
-    std::vector<std::string> asUser;
+    TempDir dir{Reach::AnyUser};
     std::unique_ptr<Process> compositor;
 };
 
 TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
 {
     for (const bool closeRequest : {true, false}) {
-        Process saver(asNobody({program().string(), "/s"}), client(), dir.path());
+        Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
         ASSERT_TRUE(colourShows()) << "close request " << closeRequest;
         std::this_thread::sleep_for(300ms);
         // No idle inhibitor: the compositor's idle timers, and the display's sleep, go on.
@@ -148,7 +137,7 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
 // which ends it.
 TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 {
-    Process idle(asNobody({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
+    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
                  client(), dir.path());
     waitUntil(10s, [&] { return !runningProgram(program()).empty(); });
     ASSERT_EQ(runningProgram(program()).size(), 1u);

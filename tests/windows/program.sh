@@ -9,7 +9,9 @@ build=$2
 source "$source_dir/scripts/xvfb.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
-work=$(mktemp -d "$build/program-test.XXXXXX")
+# The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
+# user may enter, wherever the checkout and the build lie.
+work=$(mktemp -d /tmp/mosaicDrift-windows.XXXXXX)
 cleanup() {
     wineserver -k 2>/dev/null || true
     stop_xvfb
@@ -128,10 +130,11 @@ if [ "$(id -u)" -eq 0 ]; then
     mkdir -p "$shared" "$work/user"
     cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$shared/"
     chmod 555 "$shared"
-    chown 65534:65534 "$work/user"
+    cp "$source_dir/scripts/wine-run.sh" "$work/user/"
+    chown -R 65534:65534 "$work/user"
     as_user() {
         setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/user" WINEPREFIX="$work/user/wine" \
-            "$source_dir/scripts/wine-run.sh" "$@"
+            "$work/user/wine-run.sh" "$@"
     }
     reset_through_boxes "$work/user" as_user "$shared/mosaicDrift.scr"
     own="$work/user/wine/drive_c/users/nobody/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
