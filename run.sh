@@ -11,8 +11,8 @@ else
     ensure_packages "${BUILD_PACKAGES[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target mosaicDrift mosaicDrift-default-config
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-default-config
 
 config=build/mosaicDrift.conf
 if [ ! -e "$config" ]; then

@@ -1,39 +1,55 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds, and runs every test: the unit tests, the
-# tests on a virtual X server and under desktop hosts; the unit tests again on the classic SDL
-# runtime; the Windows build under wine; the unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer for about 30 seconds.
+# Installs what the build and the tests need, builds, and runs every test: the unit and program
+# tests, the tests on a virtual X server and under desktop hosts; those that run something as
+# another user again from a checkout that user cannot enter; the unit, program and X11 tests on
+# the classic SDL runtime; the Windows build under wine; the unit and program tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer
+# for about 30 seconds. The builds are CMakePresets.json's; each stage picks its tests by label.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 jobs=$(nproc)
 
-echo "== build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+echo "== build and tests (every label)"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
 
-echo "== unit tests on the classic SDL 1.2 runtime (the same binaries)"
-classic=$(scripts/classic-sdl.sh)
-LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|packaging|desktop'
-echo "== the program under X11 desktop hosts, on the classic SDL 1.2 runtime (it has no Wayland driver)"
-LD_LIBRARY_PATH="$classic" ctest --test-dir build --output-on-failure --no-tests=error -L desktop -E OnSway
+if [ "$(id -u)" -eq 0 ]; then
+    echo "== the tests that run something as another user, from a clone under a folder only root may enter"
+    private=$(mktemp -d)
+    trap 'rm -rf "$private"' EXIT
+    # The working tree as it is (committed or not), without the build folders.
+    mkdir "$private/mosaicDrift"
+    git ls-files -z --cached --others --exclude-standard --deduplicate | while IFS= read -r -d '' file; do
+        [ ! -e "$file" ] || cp -a --parents -t "$private/mosaicDrift" "$file"
+    done
+    (
+        cd "$private/mosaicDrift"
+        cmake --preset default >/dev/null
+        cmake --build --preset default -j "$jobs" --target mosaicDrift mosaicDrift-default-config program_tests \
+            desktop_tests wayland_tests >/dev/null
+        ctest --preset default -L '^(program|desktop|packaging)$'
+    )
+    rm -rf "$private"
+    trap - EXIT
+fi
 
-echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine (label windows)"
+echo "== unit, program and X11 tests on the classic SDL 1.2 runtime (the same binaries; it has no Wayland driver)"
+scripts/classic-sdl.sh >/dev/null
+ctest --preset classic -j "$jobs"
+
+echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine"
 scripts/windows.sh
-ctest --test-dir build-windows --output-on-failure --no-tests=error -L windows
+ctest --preset windows
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMOSAICDRIFT_SANITIZE=ON -DMOSAICDRIFT_FUZZ=ON
-cmake --build build-sanitize -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|desktop|packaging'
-echo "== modes SDL hands back in shapes that cannot be drawn, sanitized, on the classic runtime"
-LD_LIBRARY_PATH="$classic" ctest --test-dir build-sanitize --output-on-failure --no-tests=error -R 'HostileModes|CannotBeDrawn'
+echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+echo "== the same on the classic runtime, which hands back modes of other shapes"
+ctest --preset sanitize-classic -j "$jobs"
 
 echo "== the configuration reader and the settings under libFuzzer, ${FUZZ_SECONDS:=30} seconds"
 corpus=build-sanitize/fuzz-corpus

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target bench
+cmake --preset default >/dev/null
+cmake --build --preset bench -j "$(nproc)"
 
 echo "== default runtime (sdl12-compat)"
 build/bench/frame_bench "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Unpacks the classic SDL 1.2 runtime (Debian's libsdl1.2debian) into build/classic-sdl without
-# installing it, and prints the folder to put on LD_LIBRARY_PATH. The program is built against
+# installing it, and prints the folder to put on LD_LIBRARY_PATH: build/classic-sdl/lib, which
+# the test presets "classic" and "sanitize-classic" use. The program is built against
 # the default runtime (sdl12-compat); the same binary runs on either.
 #
 #   LD_LIBRARY_PATH=$(scripts/classic-sdl.sh) build/mosaicDrift /s
@@ -22,4 +23,5 @@ if [ ! -e "$lib/libSDL-1.2.so.0" ]; then
     }
     dpkg-deb -x "$download"/libsdl1.2debian_*.deb "$target"
 fi
-echo "$lib"
+ln -sfn "$lib" "$target/lib"
+echo "$PWD/$target/lib"

@@ -10,8 +10,8 @@ source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
 seconds=${1:-5}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target display_bench >/dev/null
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target display_bench >/dev/null
 
 source scripts/xvfb.sh
 trap stop_xvfb EXIT

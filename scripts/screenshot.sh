@@ -6,8 +6,8 @@ source scripts/packages.sh
 source scripts/xvfb.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target mosaicDrift mosaicDrift-default-config
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-default-config
 
 work=$(mktemp -d "$PWD/build/screenshot.XXXXXX")
 trap 'stop_xvfb; rm -rf "$work"' EXIT

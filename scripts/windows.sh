@@ -3,7 +3,7 @@
 # and wine, cross-builds SDL 1.2 once from Debian's source package (cached in build-windows/sdl),
 # and builds build-windows/mosaicDrift.scr with SDL.dll beside it. The machine's apt setup is not
 # changed: the source package is fetched through a private sources list made from the machine's
-# own "deb" entries.
+# own "deb" entries. The build is the "windows" preset; its tests: ctest --preset windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -60,7 +60,6 @@ if [ ! -f "$sdl/lib/libSDL.dll.a" ]; then
     rm -rf "$work"
 fi
 
-cmake -S . -B "$root" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSDL_ROOT="$sdl" >/dev/null
-cmake --build "$root" -j "$(nproc)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
 echo "$root/mosaicDrift.scr"
