@@ -1,9 +1,12 @@
 #include "launcher/DefaultConfig.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-const std::string_view defaultConfigText =
+namespace {
+
+constexpr std::string_view text =
     R"(########################################################
 #
 #	mosaicDrift - Configurationfile
@@ -39,6 +42,13 @@ rows = 48
 speed = 100
 
 )";
+
+static_assert(text.size() == defaultConfigBytes);
+static_assert(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == defaultConfigLines);
+
+}
+
+const std::string_view defaultConfigText = text;
 
 // Users keep configuration files as links: such a file is written at its target and the link
 // stays. A link to nothing is not followed into a new file somewhere else.

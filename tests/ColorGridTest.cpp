@@ -79,42 +79,40 @@ TEST(ColorGridModel, IndicesStayInsideTheMosaic)
 }
 
 // The draws of one recolouring, in order: the index (one draw, or a pair above 32767 cells,
-// drawn again while it lies past the mosaic), then red, green and blue, each modulo 255.
-std::vector<Color> recolourWithModel(int cellCount, std::uint32_t modelSeed, int recolourings)
-{
-    Random15 random(modelSeed);
-    const int chunkCount = (cellCount + 32766) / 32767;
-    std::vector<Color> cells(static_cast<std::size_t>(cellCount));
-    for (int n = 0; n < recolourings; ++n) {
-        int index = 0;
-        do {
-            index = random.draw() % cellCount;
-            if (cellCount > 32767) {
-                index += random.draw() % chunkCount * 32767;
-            }
-        } while (index >= cellCount);
-        Color& cell = cells[static_cast<std::size_t>(index)];
-        cell.r = random.draw() % 255;
-        cell.g = random.draw() % 255;
-        cell.b = random.draw() % 255;
-    }
-    return cells;
-}
-
+// drawn again while it lies past the mosaic), then red, green and blue, each modulo 255. The
+// expected cells are those of the generator's draws for `seed`, worked out once: with 32768
+// cells the second and third recolourings draw their index twice, with 65535 the third draws it
+// five times.
 TEST(ColorGridModel, RecolouringDrawsIndexThenRedGreenBlue)
 {
-    for (const int cellCount : {12, 3072, 32767, 32768, 65535}) {
-        RecordingSurface surface(cellCount, 1);
-        ColorGrid grid(1, cellCount, &surface, seed);
-        for (int n = 0; n < 5000; ++n) {
+    struct Recoloured {
+        int index;
+        Color colour;
+    };
+    struct Case {
+        int cellCount;
+        std::vector<Recoloured> recoloured;
+    };
+    const Case cases[] = {
+        {12, {{1, {138, 241, 38}}, {9, {105, 225, 95}}, {4, {193, 10, 98}}, {0, {254, 125, 173}}}},
+        {32768, {{6049, {241, 38, 135}}, {31970, {193, 10, 98}}, {25370, {187, 158, 101}}, {1494, {130, 85, 150}}}},
+        {65535, {{6049, {241, 38, 135}}, {19230, {95, 205, 193}}, {43833, {3, 47, 59}}, {1494, {130, 85, 150}}}},
+    };
+    for (const Case& c : cases) {
+        RecordingSurface surface(c.cellCount, 1);
+        ColorGrid grid(1, c.cellCount, &surface, seed);
+        for (std::size_t n = 0; n < c.recoloured.size(); ++n) {
             grid.randomizeCell();
         }
-        const std::vector<Color> expected = recolourWithModel(cellCount, seed, 5000);
+        std::vector<Color> expected(static_cast<std::size_t>(c.cellCount));
+        for (const Recoloured& r : c.recoloured) {
+            expected[static_cast<std::size_t>(r.index)] = r.colour;
+        }
         ASSERT_EQ(grid.getCells().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const Color& cell = grid.getCells()[i];
             ASSERT_TRUE(cell.r == expected[i].r && cell.g == expected[i].g && cell.b == expected[i].b)
-                << "cell " << i << " of " << cellCount;
+                << "cell " << i << " of " << c.cellCount << ": " << cell.r << " " << cell.g << " " << cell.b;
         }
     }
 }

@@ -67,9 +67,9 @@ TEST(ConfigFileLines, TheDefaultFileGivesTheSixSettings)
     ASSERT_FALSE(written) << written.reason;
     EXPECT_EQ(ConfigFile((dir / "written.conf").string()).getEntries(), six);
 #if defined(_WIN32)
-    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), 711u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), defaultConfigBytes + defaultConfigLines);
 #else
-    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), 677u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "written.conf"), defaultConfigBytes);
 #endif
 }
 

@@ -149,8 +149,9 @@ TEST_F(RunCommandTest, RefusedSettingKeepsTheFile)
 
 TEST(DefaultConfig, IsThe677ByteCommentedFile)
 {
-    EXPECT_EQ(defaultConfigText.size(), 677u);
-    EXPECT_EQ(std::count(defaultConfigText.begin(), defaultConfigText.end(), '\n'), 34);
+    EXPECT_EQ(defaultConfigText.size(), defaultConfigBytes);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(defaultConfigText.begin(), defaultConfigText.end(), '\n')),
+              defaultConfigLines);
     EXPECT_EQ(defaultConfigText.substr(0, 57), std::string(56, '#') + "\n");
     EXPECT_NE(defaultConfigText.find("\n#\tmosaicDrift - Configurationfile\n"), std::string_view::npos);
     EXPECT_TRUE(defaultConfigText.ends_with("speed = 100\n\n"));

@@ -123,7 +123,7 @@ TEST_F(ProgramTest, ResetShowsTwoBoxesInOrderAndWritesTheDefaults)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(tools.calls(), resetBoxes(resetDone));
     const std::string written = readFile(config());
-    EXPECT_EQ(written.size(), 677u);
+    EXPECT_EQ(written.size(), defaultConfigBytes);
     EXPECT_EQ(written, defaultConfigText);
 }
 

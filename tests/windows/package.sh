@@ -13,7 +13,7 @@ top=$(ls "$work/unpacked")
 for file in mosaicDrift.scr SDL.dll mosaicDrift.conf README-Windows.txt SDL-LICENSE.txt; do
     [ -s "$work/unpacked/$top/$file" ] || fail "the zip lacks $file"
 done
-[ "$(stat -c %s "$work/unpacked/$top/mosaicDrift.conf")" = 711 ] || fail "the configuration is not the CR LF default"
+cmp -s "$work/unpacked/$top/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the configuration is not the CR LF default"
 grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$work/unpacked/$top/SDL-LICENSE.txt" || fail "SDL's licence is not the LGPL text"
 echo "windows package: $(basename "$zip"): $(ls "$work/unpacked/$top" | tr '\n' ' ')"
 

@@ -25,7 +25,9 @@ saver=$work/saver
 mkdir -p "$saver"
 cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$saver/"
 defaults=$build/package/mosaicDrift.conf
-[ "$(stat -c %s "$defaults")" = 711 ] || fail "the default configuration is not 711 bytes of CR LF lines"
+# Its exact text is the unit tests' matter; here, that every line ends in CR LF.
+[ -s "$defaults" ] && [ "$(grep -c $'\r$' "$defaults")" = "$(wc -l <"$defaults")" ] \
+    || fail "the default configuration is not made of CR LF lines"
 
 # Waits for a top-level window whose name matches, and prints its id.
 window() {
