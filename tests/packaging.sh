@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without warnings, cmake --install places the program and the page,
-# and cpack makes a Debian package with the expected relations. The installed program, and the
+# and cpack makes a Debian package with the expected relations that lintian, Debian's own
+# checker, accepts without an error or a warning. The installed program, and the
 # one the package unpacks, serve a user who may not write their folder from the user's own
 # configuration: the first start resets it there, the next runs the saver.
 set -euo pipefail
@@ -12,25 +13,44 @@ work=$(mktemp -d /tmp/mosaicDrift-packaging.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$source/docs/mosaicDrift.6" 2>&1 >/dev/null)
+manual=$build/package/mosaicDrift.6
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-page=$(MANWIDTH=80 man -l "$source/docs/mosaicDrift.6" 2>/dev/null)
+page=$(MANWIDTH=80 man -l "$manual" 2>/dev/null)
 grep -q 'EXIT STATUS' <<<"$page" || fail "the manual page is empty"
+version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+[ -n "$version" ] && grep -q "^\.TH MOSAICDRIFT 6 \"[A-Z][a-z]* [0-9]\{4\}\" \"mosaicDrift $version\"" "$manual" \
+    || fail "the manual page's header lacks the version $version or a date: $(head -1 "$manual")"
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 [ -x "$work/root/usr/bin/mosaicDrift" ] || fail "no /usr/bin/mosaicDrift after install"
-[ -f "$work/root/usr/share/man/man6/mosaicDrift.6" ] || fail "no manual page after install"
+[ -f "$work/root/usr/share/man/man6/mosaicDrift.6.gz" ] || fail "no manual page after install"
+cmp -s <(gzip -dc "$work/root/usr/share/man/man6/mosaicDrift.6.gz") "$manual" || fail "the installed manual page is not the page"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
 deb=$(ls "$work"/mosaicdrift_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ "$depends" == *"libsdl1.2-compat | libsdl1.2debian"* ]] || fail "Depends lacks the SDL runtime: $depends"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+[ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package's section is not x11"
+# Either SDL runtime; the other libraries with the versions their packages ask for.
+[[ "$depends" == *"libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)"* ]] || fail "Depends lacks the SDL runtime: $depends"
+[[ "$depends" =~ libc6\ \(\>=\ [0-9.]+\) && "$depends" =~ libstdc\+\+6\ \(\>=\ [0-9.]+\) ]] \
+    || fail "Depends lacks the versions of the C and C++ libraries: $depends"
 [[ "$depends" == *"xdg-utils"* ]] || fail "Depends lacks xdg-utils: $depends"
 [[ "$recommends" == *"zenity"* && "$recommends" == *"x11-utils"* ]] || fail "Recommends: $recommends"
 contents=$(dpkg-deb -c "$deb")
 grep -q './usr/bin/mosaicDrift$' <<<"$contents" || fail "the package lacks the program"
-grep -q './usr/share/man/man6/mosaicDrift.6' <<<"$contents" || fail "the package lacks the manual page"
+for file in usr/share/man/man6/mosaicDrift.6.gz usr/share/xscreensaver/config/mosaicDrift.xml \
+    usr/share/doc/mosaicdrift/copyright usr/share/doc/mosaicdrift/changelog.gz; do
+    grep -q "\./$file\$" <<<"$contents" || fail "the package lacks /$file"
+done
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/xscreensaver/config/mosaicDrift.xml \
+    | grep -q '<screensaver name="mosaicDrift" _label="mosaicDrift">' || fail "XScreenSaver's entry does not name the program"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/mosaicDrift >"$work/packaged"
+file "$work/packaged" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file "$work/packaged")"
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+! grep -q '^[EW]: ' "$work/lintian" || fail "lintian: $(cat "$work/lintian")"
 # As root (as CI is), the checks run as the unprivileged user nobody, whose home is a folder of
 # its own; otherwise as the user running the test, who cannot write the installed folders either.
 chmod 755 "$work"

@@ -1,0 +1,46 @@
+# The install and the Debian package (cpack -G DEB): the program, its manual page, its entry in
+# XScreenSaver's settings, and the copyright and changelog that Debian asks of every package.
+include(GNUInstallDirs)
+install(TARGETS mosaicDrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Dates in the manual page and the changelog: SOURCE_DATE_EPOCH's when it is set.
+string(TIMESTAMP MANUAL_DATE "%B %Y" UTC)
+string(TIMESTAMP CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(package_files ${PROJECT_BINARY_DIR}/package)
+configure_file(${PROJECT_SOURCE_DIR}/docs/mosaicDrift.6.in ${package_files}/mosaicDrift.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${package_files}/changelog @ONLY)
+# Compressed as Debian wants them, without the name and time that gzip would otherwise keep.
+foreach(file mosaicDrift.6 changelog)
+    add_custom_command(OUTPUT ${package_files}/${file}.gz
+        COMMAND gzip -9nc ${file} > ${file}.gz
+        WORKING_DIRECTORY ${package_files} DEPENDS ${package_files}/${file})
+endforeach()
+add_custom_target(package_files ALL DEPENDS ${package_files}/mosaicDrift.6.gz ${package_files}/changelog.gz)
+
+install(FILES ${package_files}/mosaicDrift.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/xscreensaver/mosaicDrift.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${package_files}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The extended description, below the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "mosaicDrift fills the screen with a mosaic of tiles and gives random tiles
+new random colours on every frame, as fast as the screen shows them, until a
+key press, a mouse button or a close request ends it.
+
+It runs as a hack under XScreenSaver, or in the foreground under an
+idle-time daemon such as xss-lock, xautolock or swayidle, on X11 and on
+Wayland. Its settings (screen size, colour depth, the number of tiles and
+how many change each frame) live in a small key = value file, which the
+command mosaicDrift /c opens with the desktop's editor.")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, x11-utils")
+# Depends: the libraries the program links, with the versions their packages declare
+# (dpkg-shlibdeps, when cpack runs), except SDL, which either runtime gives: sdl12-compat's
+# (whose shim puts libSDL-1.2.so.0 where the loader finds it) or the classic one.
+set(DEBIAN_SHLIBDEPS_PROGRAM ${PROJECT_BINARY_DIR}/mosaicDrift)
+set(DEBIAN_DEPENDS_BESIDE "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15), xdg-utils")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/DebianDepends.cmake.in ${PROJECT_BINARY_DIR}/DebianDepends.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/DebianDepends.cmake)
