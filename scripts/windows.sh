@@ -3,7 +3,8 @@
 # and wine, cross-builds SDL 1.2 once from Debian's source package (cached in build-windows/sdl),
 # and builds build-windows/mosaicDrift.scr with SDL.dll beside it. The machine's apt setup is not
 # changed: the source package is fetched through a private sources list made from the machine's
-# own "deb" entries. The build is the "windows" preset; its tests: ctest --preset windows.
+# own "deb" entries. The build is the "windows" preset (or the one named); its tests:
+# ctest --preset windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -37,10 +38,13 @@ apt_private() {
         -o Dir::State::Lists="$apt/lists" -o DPkg::Lock::Timeout=600 "$@"
 }
 
-if [ ! -f "$sdl/lib/libSDL.dll.a" ]; then
+# How SDL is built: reproducibly (no time stamp in the DLL, no build folder in what it holds).
+# A build made another way is made again.
+recipe="video only; -O2; no PE time stamp; build paths mapped to ."
+if [ ! -f "$sdl/lib/libSDL.dll.a" ] || [ "$(cat "$sdl/recipe" 2>/dev/null)" != "$recipe" ]; then
     echo "mosaicDrift: building SDL 1.2 for Windows (once; a few minutes)" >&2
     work=$root/sdl-build
-    rm -rf "$work"
+    rm -rf "$work" "$sdl"
     mkdir -p "$work"
     make_source_lists "$work/apt"
     apt_private "$work/apt" update >&2
@@ -48,7 +52,8 @@ if [ ! -f "$sdl/lib/libSDL.dll.a" ]; then
     (cd "$work" && dpkg-source -x libsdl1.2_*.dsc source >/dev/null)
     (cd "$work/source" &&
         ./configure --host=x86_64-w64-mingw32 --prefix="$sdl" --disable-audio --disable-cdrom \
-            --disable-joystick --disable-directx >"$work/configure.log" 2>&1 &&
+            --disable-joystick --disable-directx CFLAGS="-O2 -ffile-prefix-map=$work/source=." \
+            LDFLAGS="-Wl,--no-insert-timestamp" >"$work/configure.log" 2>&1 &&
         make -j "$(nproc)" >"$work/make.log" 2>&1 &&
         make install >"$work/install.log" 2>&1) || {
         tail -20 "$work"/*.log >&2
@@ -57,9 +62,11 @@ if [ ! -f "$sdl/lib/libSDL.dll.a" ]; then
     }
     mkdir -p "$sdl/share/licenses/SDL"
     cp "$work/source/COPYING" "$sdl/share/licenses/SDL/COPYING"
+    echo "$recipe" >"$sdl/recipe"
     rm -rf "$work"
 fi
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)"
-echo "$root/mosaicDrift.scr"
+# The "windows" preset by default; scripts/release.sh asks for "windows-release".
+preset=${1:-windows}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,41 +1,87 @@
 #!/usr/bin/env bash
-# cpack -G ZIP in the Windows build folder gives a zip with the screen saver, SDL.dll, the
-# default configuration (CR LF), a short Windows README and SDL's licence.
+# The Windows files as a user gets them: cpack -G ZIP in the Windows build folder gives a zip of
+# under 1.5 MB with the screen saver and SDL.dll stripped, the default configuration (CR LF), a
+# short Windows README, the licence and SDL's; the screen saver carries its own icon, manifest,
+# description and version. cpack -G NSIS gives an installer that installs for the user who runs
+# it, without administrator rights, sets that user's screen saver, lists itself with the
+# program's icon among the user's programs, and whose uninstaller takes all of it back.
 set -euo pipefail
 build=$1
+source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "windows package: $*" >&2; exit 1; }
-(cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" >/dev/null)
-zip=$(ls "$work"/mosaicDrift-*-windows-x64.zip)
-unzip -q "$zip" -d "$work/unpacked"
-top=$(ls "$work/unpacked")
-for file in mosaicDrift.scr SDL.dll mosaicDrift.conf README-Windows.txt SDL-LICENSE.txt; do
-    [ -s "$work/unpacked/$top/$file" ] || fail "the zip lacks $file"
-done
-cmp -s "$work/unpacked/$top/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the configuration is not the CR LF default"
-grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$work/unpacked/$top/SDL-LICENSE.txt" || fail "SDL's licence is not the LGPL text"
-echo "windows package: $(basename "$zip"): $(ls "$work/unpacked/$top" | tr '\n' ' ')"
+version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 
-# The installer, run silently under wine: the files in Program Files (without a configuration
-# there, which the user could not write), the user's screen saver set, and both undone by the
-# uninstaller.
-(cd "$work" && cpack -G NSIS --config "$build/CPackConfig.cmake" >/dev/null)
-installer=$(ls "$work"/mosaicDrift-*-windows-x64.exe)
-run_wine() { "$(dirname "$0")/../../scripts/wine-run.sh" "$@"; }
-export WINEPREFIX=${WINEPREFIX:-$build/wine}
-target="$WINEPREFIX/drive_c/Program Files/mosaicDrift"
-setting() { run_wine reg query 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE 2>/dev/null | tr -d '\r' | awk '/SCRNSAVE.EXE/ { $1 = $2 = ""; sub(/^ +/, ""); print }'; }
-run_wine "$installer" /S || fail "the installer failed"
-wineserver -w
-for file in mosaicDrift.scr SDL.dll README-Windows.txt SDL-LICENSE.txt; do
-    [ -s "$target/$file" ] || fail "the installer did not install $file"
+(cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" >/dev/null)
+zip=$work/mosaicDrift-$version-windows-x64.zip
+[ -f "$zip" ] || fail "no zip named for version $version: $(ls "$work")"
+[ "$(stat -c %s "$zip")" -lt 1572864 ] || fail "the zip is $(stat -c %s "$zip") bytes, not under 1.5 MB"
+unzip -q "$zip" -d "$work/unpacked"
+top=$work/unpacked/mosaicDrift-$version-windows-x64
+for file in mosaicDrift.scr SDL.dll mosaicDrift.conf README-Windows.txt LICENSE.txt SDL-LICENSE.txt; do
+    [ -s "$top/$file" ] || fail "the zip lacks $file"
 done
-[ ! -e "$target/mosaicDrift.conf" ] || fail "the installer left a configuration in Program Files"
-[ "$(setting)" = 'C:\Program Files\mosaicDrift\mosaicDrift.scr' ] || fail "the installer did not set the screen saver: $(setting)"
-run_wine "$target/Uninstall.exe" /S || fail "the uninstaller failed"
+cmp -s "$top/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the configuration is not the CR LF default"
+grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$top/SDL-LICENSE.txt" || fail "SDL's licence is not the LGPL text"
+grep -q "^MIT License" "$top/LICENSE.txt" || fail "the licence is not the MIT text"
+
+objdump=x86_64-w64-mingw32-objdump
+for file in mosaicDrift.scr SDL.dll; do
+    ! "$objdump" -h "$top/$file" | grep -q '\.debug_' || fail "$file keeps its debugging information"
+    [ "$("$objdump" -p "$top/$file" | awk -F '\t+' '$1 == "Time/Date" { print $2 }')" = "Thu Jan  1 00:00:00 1970" ] \
+        || fail "$file carries a build time in its PE header"
+done
+# The resources: icons and their group, the description string 1, the version and the manifest,
+# each once (a second version resource would be the threads library's).
+resources=$("$objdump" -p "$top/mosaicDrift.scr" | sed -n '/The .rsrc Resource Directory/,$p')
+types=$(grep -oE '^0[0-9a-f]{2}   Entry: ID: 0x[0-9a-f]+' <<<"$resources" | awk '{ print $NF }' | tr '\n' ' ')
+[ "$types" = "0x000003 0x000006 0x00000e 0x000010 0x000018 " ] \
+    || fail "the resource types are not icon, string, icon group, version and manifest: $types"
+texts=$(strings -el "$top/mosaicDrift.scr")
+for text in "mosaicDrift screen saver" "$version" "Copyright the mosaicDrift authors (MIT licence)" "mosaicDrift.scr"; do
+    grep -qxF "$text" <<<"$texts" || fail "the version resource lacks \"$text\""
+done
+! grep -qi "winpthreads" <<<"$texts" || fail "the threads library's version resource is still in the program"
+manifest=$(strings "$top/mosaicDrift.scr" | sed -n '/<assembly/,/<\/assembly>/p')
+for part in 'requestedExecutionLevel level="asInvoker"' 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
+    '<dpiAwareness' "version=\"$version.0\""; do
+    grep -qF "$part" <<<"$manifest" || fail "the manifest lacks $part"
+done
+echo "windows package: $(basename "$zip"), $(stat -c %s "$zip") bytes: $(ls "$top" | tr '\n' ' ')"
+
+# The installer, run silently under wine as the user: the files under %LOCALAPPDATA%\Programs
+# (without a configuration there: the user's own is made at the first start), the user's
+# screen saver set, the uninstall entry with the program's icon; all undone by the uninstaller.
+(cd "$work" && cpack -G NSIS --config "$build/CPackConfig.cmake" >/dev/null)
+installer=$work/mosaicDrift-$version-windows-x64.exe
+[ -f "$installer" ] || fail "no installer named for version $version: $(ls "$work")"
+grep -q 'RequestExecutionLevel user' "$work/_CPack_Packages/win64/NSIS/project.nsi" \
+    || fail "the installer asks for administrator rights"
+run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
+export WINEPREFIX=${WINEPREFIX:-$build/wine}
+user=$(run_wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
+target="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/mosaicDrift"
+installed='C:\users\'"$user"'\AppData\Local\Programs\mosaicDrift'
+query() {
+    run_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = $2 = ""; sub(/^ +/, ""); print }'
+}
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift'
+said=$(run_wine "$installer" /S 2>&1) || fail "the installer failed: $said"
+wineserver -w
+for file in mosaicDrift.scr SDL.dll README-Windows.txt LICENSE.txt SDL-LICENSE.txt Uninstall.exe; do
+    [ -s "$target/$file" ] || fail "the installer did not install $file in $target"
+done
+[ ! -e "$target/mosaicDrift.conf" ] || fail "the installer left a configuration beside the program"
+[ "$(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = "$installed"'\mosaicDrift.scr' ] \
+    || fail "the installer did not set the screen saver: $(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
+[ "$(query "$uninstall_key" DisplayIcon)" = "$installed"'\mosaicDrift.scr,0' ] \
+    || fail "the uninstall entry's icon is not the program's: $(query "$uninstall_key" DisplayIcon)"
+[ "$(query "$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry lacks the version"
+said=$(run_wine "$target/Uninstall.exe" /S 2>&1) || fail "the uninstaller failed with status $?: $said"
 wineserver -w
 sleep 1
 [ ! -e "$target/mosaicDrift.scr" ] || fail "the uninstaller left the screen saver"
-[ -z "$(setting)" ] || fail "the uninstaller left the setting: $(setting)"
-echo "windows package: $(basename "$installer") installs, sets the screen saver, and uninstalls"
+[ -z "$(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
+[ -z "$(query "$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry"
+echo "windows package: $(basename "$installer") installs for the user, sets the screen saver, and uninstalls"
