@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 
 #include "platform/System.h"
+#include "platform/Utf8Path.h"
 
 #include <array>
 #include <cstdint>
@@ -48,18 +49,19 @@ ConfigFile::ConfigFile(const std::string& fileName) : fileName(fileName) { load(
 std::string ConfigFile::readText(const std::string& path, std::string& text)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::path file = pathFromUtf8(path);
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
     if (error || !std::filesystem::exists(status)) {
         return {};
     }
     if (!std::filesystem::is_regular_file(status)) {
         return "not a regular file (" + kindOf(status.type()) + ")";
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > sizeLimit) {
         return tooLarge(size);
     }
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         return "cannot be opened for reading";
     }
@@ -180,7 +182,7 @@ void ConfigFile::set(const std::string& key, const std::string& value) { entries
 
 void ConfigFile::save(const std::string& name) const
 {
-    std::ofstream out(name.empty() ? fileName : name, std::ios::out | std::ios::trunc | std::ios::binary);
+    std::ofstream out(pathFromUtf8(name.empty() ? fileName : name), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) {
         return;
     }

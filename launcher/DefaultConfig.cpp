@@ -1,5 +1,7 @@
 #include "launcher/DefaultConfig.h"
 
+#include "platform/Utf8Path.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -56,8 +58,8 @@ WriteFailure writeDefaultConfig(const std::string& path)
 {
     std::string target = path;
     std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        target = std::filesystem::canonical(path, error).string();
+    if (std::filesystem::is_symlink(pathFromUtf8(path), error)) {
+        target = utf8FromPath(std::filesystem::canonical(pathFromUtf8(path), error));
         if (error) {
             return {"it is a link that cannot be followed: " + error.message()};
         }

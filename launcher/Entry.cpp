@@ -3,6 +3,7 @@
 #include "launcher/DefaultConfig.h"
 #include "launcher/RunCommand.h"
 #include "platform/Desktop.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>
@@ -20,7 +21,7 @@ char lowerCase(char letter)
 bool nothingAt(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+    return std::filesystem::symlink_status(pathFromUtf8(path), error).type() == std::filesystem::file_type::not_found;
 }
 
 int reportOpenFailure(const std::string& configPath, const std::string& reason, Desktop& desktop)
@@ -45,7 +46,7 @@ std::string configPathFor(const std::string& programPath)
 std::string chooseConfigPath(const std::string& programPath)
 {
     const std::string beside = configPathFor(programPath);
-    const std::string folder = std::filesystem::path(beside).parent_path().string();
+    const std::string folder = utf8FromPath(pathFromUtf8(beside).parent_path());
     if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
         return beside;
     }

@@ -3,6 +3,7 @@
 #include "launcher/DefaultConfig.h"
 #include "platform/Desktop.h"
 #include "platform/HostWindow.h"
+#include "platform/Utf8Path.h"
 #include "config/ConfigFile.h"
 #include "saver/ScreenSaver.h"
 #include "saver/Settings.h"
@@ -28,7 +29,7 @@ constexpr const char* backupSuffix = ".bak";
 std::string keepBackup(const std::string& configPath, WriteFailure& failure)
 {
     std::error_code error;
-    if (!std::filesystem::exists(configPath, error)) {
+    if (!std::filesystem::exists(pathFromUtf8(configPath), error)) {
         return {};
     }
     std::string content;

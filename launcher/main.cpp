@@ -8,10 +8,15 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 int main(int argc, char** argv)
 {
     reportWriteFailuresAsErrors();
+    std::string program = programPath(argc > 0 ? argv[0] : nullptr);
+    if (argc > 0) {
+        argv[0] = program.data();
+    }
     try {
         const std::unique_ptr<Desktop> desktop = platformDesktop();
         return entry(argc, argv, *desktop);

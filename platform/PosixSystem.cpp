@@ -97,6 +97,8 @@ void reportWriteFailuresAsErrors()
     signal(SIGXFSZ, SIG_IGN);
 }
 
+std::string programPath(const char* argumentZero) { return argumentZero != nullptr ? argumentZero : ""; }
+
 bool canCreateFilesIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 std::string userConfigPath()

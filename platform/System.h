@@ -5,13 +5,18 @@
 #include <string_view>
 
 // What the program asks of the operating system beyond the desktop: replacing a file safely,
-// the memory it can have now, and write failures that come back as errors.
+// the memory it can have now, and write failures that come back as errors. Text, paths among
+// it, is UTF-8 on every platform.
 
 // The outcome of writing a file: empty when it worked, otherwise the system's reason.
 struct WriteFailure {
     std::string reason;
     explicit operator bool() const { return !reason.empty(); }
 };
+
+// The program's own path as it was started: `argumentZero` here; on Windows the system's record
+// of the program's file, since SDL's start-up code hands over a path in the ANSI code page.
+std::string programPath(const char* argumentZero);
 
 // Writes `content` to a new file in the same folder, flushed to the disk, and renames it over
 // `path`: at every moment the old file or the complete new one is there. A failure leaves the

@@ -1,26 +1,28 @@
 #include "platform/Desktop.h"
 #include "platform/PlatformDesktop.h"
+#include "platform/WindowsText.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 namespace {
 
-// ShellExecuteA and MessageBoxA. A file type with no associated program (a ".conf" on a fresh
-// Windows) makes the shell's "open" fail; Notepad then opens it, and only when that fails too
-// is the request reported as failed.
+// ShellExecuteW and MessageBoxW, with the program's UTF-8 text in UTF-16. A file type with no
+// associated program (a ".conf" on a fresh Windows) makes the shell's "open" fail; Notepad then
+// opens it, and only when that fails too is the request reported as failed.
 class WindowsDesktop final : public Desktop {
 public:
     std::string openWithDesktop(const std::string& path) override
     {
         // Results of 32 or less are errors.
-        const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, ".", SW_SHOWNORMAL));
+        const std::wstring file = widen(path);
+        const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, L".", SW_SHOWNORMAL));
         if (opened > 32) {
             return {};
         }
-        const std::string quoted = "\"" + path + "\"";
+        const std::wstring quoted = L"\"" + file + L"\"";
         const auto notepad
-            = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "notepad.exe", quoted.c_str(), ".", SW_SHOWNORMAL));
+            = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), L".", SW_SHOWNORMAL));
         if (notepad > 32) {
             return {};
         }
@@ -31,7 +33,7 @@ public:
     void showMessage(const std::string& text, const std::string& caption, MessageKind kind) override
     {
         const UINT icon = kind == MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | icon);
+        MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), MB_OK | icon);
     }
 };
 

@@ -1,19 +1,26 @@
 #include "platform/System.h"
 
+#include "platform/WindowsText.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
+
+// Text inside the program is UTF-8; the system is asked through its wide calls, so that names
+// outside the ANSI code page, and paths past MAX_PATH, are what the user sees.
 
 namespace {
 
 std::string systemMessage(DWORD error)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? narrow(std::wstring(text, length)) : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
@@ -21,19 +28,39 @@ std::string systemMessage(DWORD error)
     return message;
 }
 
-std::string folderOf(const std::string& path)
+// The folder part of a wide path, with its separator; empty for a bare name.
+std::wstring folderPart(const std::wstring& path)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
-// Writes all of `content` to a new file, flushed to the disk.
-DWORD writeNewFile(const std::string& path, const std::string& content)
+// A name of the program's own for a new file in `folder`, no longer than "mosaicDrift.conf":
+// where the configuration's name fits, so does this one.
+std::wstring scratchName(const std::wstring& folder, const wchar_t* prefix, unsigned attempt)
 {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return GetLastError();
+    wchar_t name[16];
+    std::swprintf(name, 16, L"%ls%08x.tmp", prefix, static_cast<unsigned>(GetCurrentProcessId() * 2654435761u + attempt));
+    return folder + name;
+}
+
+// Creates a file of the program's own in `folder`, under a name no other file has.
+HANDLE createScratchFile(const std::wstring& folder, const wchar_t* prefix, DWORD flags, std::wstring& created)
+{
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        created = scratchName(folder, prefix, attempt);
+        const HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
     }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Writes all of `content` to `file`, flushed to the disk, and closes it.
+DWORD writeAndClose(HANDLE file, const std::string& content)
+{
     DWORD error = 0;
     std::size_t written = 0;
     while (error == 0 && written < content.size()) {
@@ -53,18 +80,37 @@ DWORD writeNewFile(const std::string& path, const std::string& content)
 
 }
 
+std::string programPath(const char* argumentZero)
+{
+    // SDL's start-up code passes the program's path in the ANSI code page; ask in UTF-16.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return argumentZero != nullptr ? argumentZero : "";
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return narrow(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 WriteFailure replaceFile(const std::string& path, const std::string& content)
 {
-    char temporary[MAX_PATH];
-    if (GetTempFileNameA(folderOf(path).c_str(), "mdc", 0, temporary) == 0) {
+    const std::wstring target = filePath(path);
+    std::wstring temporary;
+    const HANDLE file = createScratchFile(folderPart(target), L"~md", FILE_ATTRIBUTE_NORMAL, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
         return {systemMessage(GetLastError())};
     }
-    DWORD failed = writeNewFile(temporary, content);
-    if (failed == 0 && !MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD failed = writeAndClose(file, content);
+    if (failed == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         failed = GetLastError();
     }
     if (failed != 0) {
-        DeleteFileA(temporary);
+        DeleteFileW(temporary.c_str());
         return {systemMessage(failed)};
     }
     return {};
@@ -86,9 +132,8 @@ void reportWriteFailuresAsErrors() {}
 // A probe file of this process's own, gone when it is closed.
 bool canCreateFilesIn(const std::string& folder)
 {
-    const std::string probe = folder + "\\mosaicDrift-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    const HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    std::wstring probe;
+    const HANDLE file = createScratchFile(filePath(folder + "\\"), L"~mdp", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, probe);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -98,14 +143,26 @@ bool canCreateFilesIn(const std::string& folder)
 
 std::string userConfigPath()
 {
-    const char* appData = std::getenv("APPDATA");
-    if (appData == nullptr || *appData == '\0') {
+    wchar_t* appData = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData))) {
+        folder = narrow(appData);
+    }
+    CoTaskMemFree(appData);
+    if (folder.empty()) {
         return {};
     }
-    return std::string(appData) + "\\mosaicDrift\\mosaicDrift.conf";
+    return folder + "\\mosaicDrift\\mosaicDrift.conf";
 }
 
-void makeFolderFor(const std::string& filePath) { CreateDirectoryA(folderOf(filePath).c_str(), nullptr); }
+void makeFolderFor(const std::string& filePathText)
+{
+    std::wstring folder = folderPart(filePath(filePathText));
+    if (folder.size() > 1) {
+        folder.pop_back();
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+}
 
 void setEnvironment(const std::string& name, const std::string& value, Overwrite overwrite)
 {

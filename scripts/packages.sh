@@ -19,7 +19,7 @@ DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle gr
 # The Windows build: the mingw-w64 cross compiler, what builds SDL from its Debian source
 # package, wine to run the result, and GoogleTest's sources for the unit tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev dpkg-dev wine wine64 googletest zip unzip nsis)
+    mingw-w64-x86-64-dev dpkg-dev wine wine64 googletest zip unzip nsis locales)
 
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

@@ -7,6 +7,7 @@ set -euo pipefail
 source_dir=$1
 build=$2
 source "$source_dir/scripts/xvfb.sh"
+source "$source_dir/tests/windows/common.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
 # The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
@@ -29,36 +30,6 @@ defaults=$build/package/mosaicDrift.conf
 [ -s "$defaults" ] && [ "$(grep -c $'\r$' "$defaults")" = "$(wc -l <"$defaults")" ] \
     || fail "the default configuration is not made of CR LF lines"
 
-# Waits for a top-level window whose name matches, and prints its id.
-window() {
-    local pattern=$1 id=""
-    for _ in $(seq 1 150); do
-        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-
-# Waits for the message box with this caption and dismisses it with Return.
-answer_box() {
-    local box
-    box=$(window "^$1\$") || fail "no box captioned $1"
-    xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
-}
-# In FOLDER, starts the saver with /s through the runner and program given after it, answers
-# the reset's two boxes in their order, and checks that it then ended with status 0.
-reset_through_boxes() {
-    local folder=$1 pid status=0
-    shift
-    (cd "$folder" && "$@" /s) &
-    pid=$!
-    answer_box Error
-    answer_box mosaicDrift
-    wait $pid || status=$?
-    [ "$status" = 0 ] || fail "the reset ended with status $status"
-}
-
 echo "== a missing setting: two boxes, the old file kept, the defaults written"
 printf 'xRes = 800\r\n' >"$saver/mosaicDrift.conf"
 reset_through_boxes "$work" run_wine "$saver/mosaicDrift.scr"
@@ -69,33 +40,7 @@ echo "== the default mosaic: 64 x 48 tiles of 16 pixels, ended by a key"
 (cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
 saver_pid=$!
 sleep 3
-for _ in $(seq 1 50); do
-    xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb"
-    [ "$(tr -d '\0' <"$work/screen.rgb" | head -c 1 | wc -c)" = 1 ] && break
-    sleep 0.2
-done
-sleep 1
-xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb"
-/usr/bin/python3 - "$work/screen.rgb" <<'PY' || fail "the screen does not show 64 x 48 tiles of one colour each"
-import sys
-data = open(sys.argv[1], "rb").read()
-width, height, size = 1024, 768, 16
-assert len(data) == width * height * 3, len(data)
-colours = set()
-for row in range(48):
-    for col in range(64):
-        first = None
-        for y in range(row * size, row * size + size):
-            start = (y * width + col * size) * 3
-            line = data[start:start + size * 3]
-            if first is None:
-                first = line[:3]
-            if line != first * size:
-                sys.exit(f"tile {row},{col} is not one colour")
-        colours.add(first)
-if len(colours) < 1000:
-    sys.exit(f"only {len(colours)} colours")
-PY
+expect_tiles 1024 768 48 64 1000
 xdotool key space
 status=0
 wait $saver_pid || status=$?
