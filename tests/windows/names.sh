@@ -38,10 +38,11 @@ localedef -i ru_RU -f UTF-8 "$work/locale/ru_RU.UTF-8" 2>/dev/null || true
 export LOCPATH=$work/locale
 
 # Runs the saver at FOLDER (a Unix path inside the prefix) through the runner given after it:
-# the file there is read, reset and opened, and no file of the user's own is made.
+# the file there is read, reset and opened, and no file of the user's own is made. With
+# STDOUT "yes", SDL's start-up code puts stdout.txt there too (it cannot past MAX_PATH).
 check_folder() {
-    local folder=$1 own=$2 status=0 pid notepad
-    shift 2
+    local folder=$1 own=$2 stdout=$3 status=0 pid notepad
+    shift 3
     local scr=$folder/mosaicDrift.scr
     printf '%s' "$small" >"$folder/mosaicDrift.conf"
     (cd "$work" && "$@" "$scr" /s) &
@@ -66,6 +67,16 @@ check_folder() {
     xdotool windowclose "$notepad" 2>/dev/null || wineserver -k
     sleep 1
     [ ! -e "$own" ] || fail "$folder: a file of the user's own was made at $own"
+
+    # SDL's start-up code, which asks for the folder in the ANSI code page (UTF-8 by the
+    # manifest), puts a refused mode's line in stdout.txt there.
+    [ "$stdout" = yes ] || return 0
+    printf 'xRes = -5\r\nyRes = 768\r\nbpp = 32\r\ncols = 8\r\nrows = 6\r\nspeed = 100\r\n' >"$folder/mosaicDrift.conf"
+    status=0
+    (cd "$work" && "$@" "$scr" /s) || status=$?
+    [ "$status" = 1 ] || fail "$folder: a refused mode ended with status $status"
+    grep -q "^Can.t set video mode: " "$folder/stdout.txt" || fail "$folder: no stdout.txt with the refused mode's line beside the .scr"
+    rm -f "$folder/stdout.txt" "$folder/stderr.txt"
 }
 
 own_root="$WINEPREFIX/drive_c/users/$(run_wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
@@ -75,7 +86,7 @@ for name in 'Économiseur' '保存' 'Пример'; do
     rm -rf "$folder"
     mkdir -p "$folder"
     cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
-    check_folder "$folder" "$own_root" run_wine
+    check_folder "$folder" "$own_root" yes run_wine
     rm -rf "$folder"
 done
 
@@ -97,7 +108,7 @@ for length in 255 259 270; do
     [ "${#windows_path}" = "$length" ] || fail "the test's path is ${#windows_path} characters, not $length"
     mkdir -p "$folder"
     cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
-    check_folder "$folder" "$own_root" run_wine
+    check_folder "$folder" "$own_root" "$([ "$length" -lt 260 ] && echo yes || echo no)" run_wine
     rm -rf "$WINEPREFIX/drive_c/$segment"
 done
 
@@ -106,7 +117,7 @@ folder=$WINEPREFIX/drive_c/Пример
 mkdir -p "$folder"
 cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
 wineserver -k 2>/dev/null || true
-check_folder "$folder" "$own_root" env LANG=ru_RU.UTF-8 "$work/wine-run.sh"
+check_folder "$folder" "$own_root" yes env LANG=ru_RU.UTF-8 "$work/wine-run.sh"
 wineserver -k 2>/dev/null || true
 rm -rf "$folder"
 

@@ -45,7 +45,8 @@ done
 ! grep -qi "winpthreads" <<<"$texts" || fail "the threads library's version resource is still in the program"
 manifest=$(strings "$top/mosaicDrift.scr" | sed -n '/<assembly/,/<\/assembly>/p')
 for part in 'requestedExecutionLevel level="asInvoker"' 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
-    '<dpiAwareness' "version=\"$version.0\""; do
+    '<dpiAwareness' '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8' \
+    '<longPathAware' "version=\"$version.0\""; do
     grep -qF "$part" <<<"$manifest" || fail "the manifest lacks $part"
 done
 echo "windows package: $(basename "$zip"), $(stat -c %s "$zip") bytes: $(ls "$top" | tr '\n' ' ')"
