@@ -1,7 +1,21 @@
-# The install and the Debian package (cpack -G DEB): the program, its manual page, its entry in
-# XScreenSaver's settings, and the copyright and changelog that Debian asks of every package.
+# The install and the Debian package (cpack -G DEB): the program, the default configuration for
+# every user, its manual page, its entry in XScreenSaver's settings, and the copyright and
+# changelog that Debian asks of every package.
 include(GNUInstallDirs)
 install(TARGETS mosaicDrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The default configuration, read by a user who has no file of their own yet (so the first
+# start after installing runs the saver): /etc/xdg/mosaicDrift/mosaicDrift.conf, where the XDG
+# rule looks, a configuration file of the package's that an administrator may change.
+set(system_config ${PROJECT_BINARY_DIR}/package/mosaicDrift.conf)
+add_custom_command(OUTPUT ${system_config}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
+    COMMAND $<TARGET_FILE:mosaicDrift-default-config> ${system_config}
+    DEPENDS mosaicDrift-default-config)
+add_custom_target(system_config ALL DEPENDS ${system_config})
+install(FILES ${system_config} DESTINATION /etc/xdg/mosaicDrift)
+file(WRITE ${PROJECT_BINARY_DIR}/package/conffiles "/etc/xdg/mosaicDrift/mosaicDrift.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/package/conffiles)
 
 # Dates in the manual page and the changelog: SOURCE_DATE_EPOCH's when it is set.
 string(TIMESTAMP MANUAL_DATE "%B %Y" UTC)

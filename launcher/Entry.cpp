@@ -2,6 +2,7 @@
 
 #include "launcher/DefaultConfig.h"
 #include "launcher/RunCommand.h"
+#include "config/ConfigFile.h"
 #include "platform/Desktop.h"
 #include "platform/Utf8Path.h"
 
@@ -43,31 +44,42 @@ std::string configPathFor(const std::string& programPath)
     return programPath.substr(0, separator + 1) + std::string(configFileName);
 }
 
-std::string chooseConfigPath(const std::string& programPath)
+std::string ConfigChoice::toRead() const { return !shipped.empty() && nothingAt(path) ? shipped : path; }
+
+ConfigChoice chooseConfig(const std::string& programPath)
 {
     const std::string beside = configPathFor(programPath);
     const std::string folder = utf8FromPath(pathFromUtf8(beside).parent_path());
     if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
-        return beside;
+        return {beside, {}};
     }
     const std::string own = userConfigPath();
     if (own.empty()) {
-        return beside;
+        return {beside, {}};
     }
     makeFolderFor(own);
-    return own;
+    return {own, systemConfigPath()};
 }
 
-int openConfig(const std::string& configPath, Desktop& desktop)
+int openConfig(const ConfigChoice& config, Desktop& desktop)
 {
-    // A file that is not there yet cannot be opened: it starts as the defaults.
-    if (nothingAt(configPath)) {
-        if (const WriteFailure written = writeDefaultConfig(configPath)) {
-            return reportOpenFailure(configPath, "cannot write the defaults there: " + written.reason, desktop);
+    // A file that is not there yet cannot be opened: it starts as a copy of the shipped
+    // configuration, or as the defaults.
+    const std::string& path = config.path;
+    if (nothingAt(path)) {
+        std::string shipped;
+        if (!config.shipped.empty()) {
+            if (const std::string refused = ConfigFile::readText(config.shipped, shipped); !refused.empty()) {
+                return reportOpenFailure(path, "cannot copy " + config.shipped + ": the file is " + refused, desktop);
+            }
+        }
+        const WriteFailure written = config.shipped.empty() ? writeDefaultConfig(path) : replaceFile(path, shipped);
+        if (written) {
+            return reportOpenFailure(path, "cannot write the defaults there: " + written.reason, desktop);
         }
     }
-    const std::string failure = desktop.openWithDesktop(configPath);
-    return failure.empty() ? 0 : reportOpenFailure(configPath, failure, desktop);
+    const std::string failure = desktop.openWithDesktop(path);
+    return failure.empty() ? 0 : reportOpenFailure(path, failure, desktop);
 }
 
 int entry(int argc, char** argv, Desktop& desktop)
@@ -75,16 +87,16 @@ int entry(int argc, char** argv, Desktop& desktop)
     if (argc < 2) {
         return 1;
     }
-    const std::string configPath = chooseConfigPath(argv[0] != nullptr ? argv[0] : "");
+    const ConfigChoice config = chooseConfig(argv[0] != nullptr ? argv[0] : "");
     const std::string_view commandSwitch = argv[1] != nullptr ? argv[1] : "";
     if (commandSwitch.size() < 2) {
         return 0;
     }
     switch (lowerCase(commandSwitch[1])) {
     case 'c':
-        return openConfig(configPath, desktop);
+        return openConfig(config, desktop);
     case 's':
-        return runCommand(configPath, desktop);
+        return runCommand(config.path, desktop, config.toRead());
     default:
         return 0;
     }

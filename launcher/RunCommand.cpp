@@ -78,10 +78,11 @@ int resetConfiguration(const std::string& configPath, Desktop& desktop)
     return 0;
 }
 
-int runCommand(const std::string& configPath, Desktop& desktop)
+int runCommand(const std::string& configPath, Desktop& desktop, const std::string& readPath)
 {
+    const std::string& read = readPath.empty() ? configPath : readPath;
     try {
-        ScreenSaver saver(configPath);
+        ScreenSaver saver(read);
         saver.run();
         return 0;
     } catch (const badConfigFile&) {
@@ -90,7 +91,7 @@ int runCommand(const std::string& configPath, Desktop& desktop)
         std::cerr << "mosaicDrift: " << refused.what << std::endl;
         return 1;
     } catch (const UnusableSetting& refused) {
-        const std::string line = "mosaicDrift: " + configPath + ": " + refused.what;
+        const std::string line = "mosaicDrift: " + read + ": " + refused.what;
         std::cerr << line << std::endl;
         desktop.showMessage(line, readProblemCaption, MessageKind::Error);
         return 1;

@@ -115,6 +115,25 @@ std::string userConfigPath()
     return base + "/mosaicDrift/mosaicDrift.conf";
 }
 
+std::string systemConfigPath()
+{
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string folders = configDirs != nullptr && configDirs[0] != '\0' ? configDirs : "/etc/xdg";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (folder.starts_with('/')) {
+            const std::string path = folder + "/mosaicDrift/mosaicDrift.conf";
+            if (struct stat status{}; stat(path.c_str(), &status) == 0) {
+                return path;
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 void makeFolderFor(const std::string& filePath)
 {
     const std::string folder = filePath.substr(0, filePath.find_last_of('/'));

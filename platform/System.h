@@ -40,6 +40,13 @@ bool canCreateFilesIn(const std::string& folder);
 // that variable is unset or not an absolute path. Empty when there is no home either.
 std::string userConfigPath();
 
+// The configuration that a package installed for every user, read while a user of a program
+// installed for every user has no file of their own yet: the first of
+// $XDG_CONFIG_DIRS/mosaicDrift/mosaicDrift.conf that exists (absolute folders only; /etc/xdg
+// when the variable is unset or empty), or %ProgramData%\mosaicDrift\mosaicDrift.conf on
+// Windows. Empty when there is none.
+std::string systemConfigPath();
+
 // Creates the folder that holds `filePath` when it is missing, for the user alone (mode 0700).
 void makeFolderFor(const std::string& filePath);
 

@@ -141,18 +141,31 @@ bool canCreateFilesIn(const std::string& folder)
     return true;
 }
 
-std::string userConfigPath()
+namespace {
+
+// The configuration's path in one of the system's known folders, or nothing when it has none.
+std::string configIn(const KNOWNFOLDERID& known)
 {
-    wchar_t* appData = nullptr;
+    wchar_t* found = nullptr;
     std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData))) {
-        folder = narrow(appData);
+    if (SUCCEEDED(SHGetKnownFolderPath(known, 0, nullptr, &found))) {
+        folder = narrow(found);
     }
-    CoTaskMemFree(appData);
+    CoTaskMemFree(found);
     if (folder.empty()) {
         return {};
     }
     return folder + "\\mosaicDrift\\mosaicDrift.conf";
+}
+
+}
+
+std::string userConfigPath() { return configIn(FOLDERID_RoamingAppData); }
+
+std::string systemConfigPath()
+{
+    const std::string path = configIn(FOLDERID_ProgramData);
+    return !path.empty() && GetFileAttributesW(filePath(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
 }
 
 void makeFolderFor(const std::string& filePathText)

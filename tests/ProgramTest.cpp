@@ -148,25 +148,53 @@ TEST_F(ProgramTest, ResetKeepsTheFormerFile)
     EXPECT_EQ(tools.calls(), resetBoxes(resetDone + "\n\nThe previous file was kept as " + config() + ".bak"));
 }
 
-// A program in a folder this user cannot write, as when it is installed for every user: a file
-// beside it is still the one used; without one, the user's own file is.
-TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
-{
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
-    // The stand-ins keep their log beside them, whoever runs them.
-    std::filesystem::permissions(tools.bin(), std::filesystem::perms::all);
-    const std::filesystem::path home = dir / "home";
-    std::filesystem::create_directory(home);
-    handToUnprivileged(home);
-    const auto arguments = [&](const std::string& commandSwitch) {
-        return asUnprivileged({program(), commandSwitch});
-    };
-    Environment environment = tools.environment();
-    environment.set("PATH", tools.path() + ":/usr/bin:/bin").set("HOME", home.string()).unset("XDG_CONFIG_HOME");
+// A program in a folder this user cannot write, as when it is installed for every user, started
+// by the user nobody when the test is root (root writes anywhere), with a home of its own and no
+// configuration for every user unless a test puts one in XDG_CONFIG_DIRS.
+class InstalledForEveryUser : public ProgramTest {
+protected:
+    InstalledForEveryUser()
+    {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+        std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
+        // The stand-ins keep their log beside them, whoever runs them.
+        std::filesystem::permissions(tools.bin(), std::filesystem::perms::all);
+        std::filesystem::create_directory(home);
+        handToUnprivileged(home);
+        environment.set("PATH", tools.path() + ":/usr/bin:/bin")
+            .set("HOME", home.string())
+            .unset("XDG_CONFIG_HOME")
+            .set("XDG_CONFIG_DIRS", (dir / "no-system").string());
+    }
 
-    // No file anywhere: the reset writes the user's own, in a folder for the user alone.
+    std::vector<std::string> arguments(const std::string& commandSwitch) const
+    {
+        return asUnprivileged({program(), commandSwitch});
+    }
+
+    // Starts the saver, which must run until SIGTERM ends it with status 0, showing nothing.
+    void expectSaverRuns(const Environment& with)
+    {
+        std::filesystem::remove(tools.log());
+        Process saver(arguments("/s"), with, dir.path());
+        waitUntil(5s, [&] { return saver.catches(SIGHUP); });
+        ASSERT_TRUE(saver.catches(SIGHUP));
+        kill(saver.pid(), SIGTERM);
+        const ProcessResult result = saver.wait(10s);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_TRUE(tools.calls().empty());
+    }
+
+    const std::filesystem::path home = dir / "home";
     const std::string own = (home / ".config" / "mosaicDrift" / "mosaicDrift.conf").string();
+    Environment environment = tools.environment();
+};
+
+// A file beside the program is still the one used; without one, the user's own file is.
+TEST_F(InstalledForEveryUser, TheUsersOwnFileServes)
+{
+    // No file anywhere: the reset writes the user's own, in a folder for the user alone.
     ProcessResult result = run(arguments("/s"), environment);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(tools.calls(), resetBoxes(resetDone));
@@ -175,14 +203,8 @@ TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
     EXPECT_FALSE(std::filesystem::exists(config()));
 
     // The next start runs the saver on it.
-    std::filesystem::remove(tools.log());
     writeFile(own, smallConfig);
-    Process saver(arguments("/s"), environment, dir.path());
-    waitUntil(5s, [&] { return saver.catches(SIGHUP); });
-    ASSERT_TRUE(saver.catches(SIGHUP));
-    kill(saver.pid(), SIGTERM);
-    EXPECT_EQ(saver.wait(10s).status, 0);
-    EXPECT_TRUE(tools.calls().empty());
+    expectSaverRuns(environment);
 
     // XDG_CONFIG_HOME names the folder when it is absolute; a relative one is not used.
     const std::pair<std::string, std::string> configHomes[] = {
@@ -215,6 +237,64 @@ TEST_F(ProgramTest, InAFolderThatCannotBeWrittenTheUsersOwnFileServes)
     EXPECT_EQ(readFile(config()), "xRes = 800\n");
 }
 
+
+// The configuration a package installed for every user (in XDG_CONFIG_DIRS) serves a user who
+// has no file of their own yet: the first start runs the saver on it, /c starts the user's file
+// as its copy, and from then on the user's own file serves. It is never written.
+TEST_F(InstalledForEveryUser, TheConfigurationForEveryUserServesUntilTheUserHasTheirOwn)
+{
+    const std::filesystem::path first = dir / "system-first";
+    const std::filesystem::path second = dir / "system-second";
+    for (const auto& folder : {first, second}) {
+        std::filesystem::create_directories(folder / "mosaicDrift");
+    }
+    const std::string shipped = (first / "mosaicDrift" / "mosaicDrift.conf").string();
+    writeFile(shipped, "xRes = 64\nyRes = 48\nbpp = 32\nrows = 0\ncols = 8\nspeed = 5\n");
+    writeFile(second / "mosaicDrift" / "mosaicDrift.conf", smallConfig);
+    Environment withSystem = environment;
+    // Folders in order; a relative one, and one without the file, are passed over.
+    withSystem.set("XDG_CONFIG_DIRS", "relative/xdg:" + (dir / "no-system").string() + ":" + first.string() + ":"
+                                          + second.string());
+
+    // The first folder that has the file is the one read: its refused setting names it.
+    ProcessResult result = run(arguments("/s"), withSystem);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "mosaicDrift: " + shipped + ": rows = 0: the mosaic needs at least one row\n");
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // A file that serves: the saver runs on it at once, and no file of the user's own is made.
+    writeFile(shipped, smallConfig);
+    expectSaverRuns(withSystem);
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // /c starts the user's own file as a copy, and opens it.
+    std::filesystem::remove(tools.log());
+    EXPECT_EQ(run(arguments("/c"), withSystem).status, 0);
+    EXPECT_EQ(readFile(own), smallConfig);
+    waitUntil(2s, [&] { return !tools.calls().empty(); });
+    EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", own}}));
+
+    // From then on the user's own file serves, and a reset writes it, never the shipped one.
+    writeFile(own, "xRes = 64\n");
+    std::filesystem::remove(tools.log());
+    result = run(arguments("/s"), withSystem);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tools.calls(), resetBoxes(resetDone + "\n\nThe previous file was kept as " + own + ".bak"));
+    EXPECT_EQ(readFile(own), defaultConfigText);
+    EXPECT_EQ(readFile(shipped), smallConfig);
+
+    // A shipped file that lacks a setting resets the user's own file; it stays as it is.
+    std::filesystem::remove(own);
+    std::filesystem::remove(own + ".bak");
+    writeFile(shipped, "xRes = 64\n");
+    std::filesystem::remove(tools.log());
+    result = run(arguments("/s"), withSystem);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tools.calls(), resetBoxes(resetDone));
+    EXPECT_EQ(readFile(own), defaultConfigText);
+    EXPECT_EQ(readFile(shipped), "xRes = 64\n");
+    EXPECT_FALSE(std::filesystem::exists(shipped + ".bak"));
+}
 TEST_F(ProgramTest, RestartAfterAResetRunsUntilAskedToClose)
 {
     ASSERT_EQ(run({program(), "/s"}).status, 0);

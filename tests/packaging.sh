@@ -3,7 +3,8 @@
 # and cpack makes a Debian package with the expected relations that lintian, Debian's own
 # checker, accepts without an error or a warning. The installed program, and the
 # one the package unpacks, serve a user who may not write their folder from the user's own
-# configuration: the first start resets it there, the next runs the saver.
+# configuration: the first start resets it there, the next runs the saver; with the package's
+# configuration for every user in /etc/xdg, the first start runs the saver.
 set -euo pipefail
 source=$1
 build=$2
@@ -59,32 +60,80 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 "$build/mosaicDrift-default-config" "$work/defaults.conf"
-first_start_check() {
-    local program=$1 home
+# A stand-in for xdg-open, which /c starts: it only records the file it was given.
+mkdir -p "$work/bin" "$work/nowhere"
+printf '#!/bin/sh\necho "$@" >"$(dirname "$0")/opened"\n' >"$work/bin/xdg-open"
+chmod 755 "$work/bin/xdg-open"
+chmod 777 "$work/bin"
+new_home() {
+    local home
     home=$(mktemp -d "$work/home.XXXXXX")
     chmod 755 "$home"
     [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$home"
-    local run=(env -i PATH=/usr/bin:/bin HOME="$home" SDL_VIDEODRIVER=dummy "${as_user[@]}" "$program" /s)
-    local own="$home/.config/mosaicDrift/mosaicDrift.conf" said status=0
-    said=$("${run[@]}" 2>&1) || status=$?
+    echo "$home"
+}
+# Sets `command` to PROGRAM with HOME and XDG_CONFIG_DIRS, as the unprivileged user.
+command_for() {
+    command=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$2" XDG_CONFIG_DIRS="$3" SDL_VIDEODRIVER=dummy
+        "${as_user[@]}" "$1")
+}
+# Starts the saver, which must run until SIGTERM ends it with status 0: it has taken SIGTERM
+# over (SigCgt in /proc) once the saver runs.
+catches_sigterm() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))
+}
+saver_runs() {
+    command_for "$@"
+    "${command[@]}" /s >"$work/saver.out" 2>&1 &
+    local saver=$! status=0
+    for _ in $(seq 1 50); do
+        catches_sigterm "$saver" && break
+        kill -0 "$saver" 2>/dev/null || break
+        sleep 0.1
+    done
+    catches_sigterm "$saver" || fail "$1: the saver did not run: $(cat "$work/saver.out")"
+    kill -TERM "$saver"
+    wait "$saver" || status=$?
+    [ "$status" -eq 0 ] || fail "$1: the saver ended with $status after SIGTERM: $(cat "$work/saver.out")"
+}
+first_start_check() {
+    local program=$1 system=$2 home own said status=0
+    # No configuration anywhere: the first start resets the user's own, the next runs the saver.
+    home=$(new_home)
+    own="$home/.config/mosaicDrift/mosaicDrift.conf"
+    command_for "$program" "$home" "$work/nowhere"
+    said=$("${command[@]}" /s 2>&1) || status=$?
     [ "$status" -eq 0 ] || fail "$program: the first start ended with $status: $said"
     [[ "$said" == *"resetting all to default values"*"please restart the screensaver"* ]] \
         || fail "$program: the first start did not show the reset's two messages: $said"
     cmp -s "$own" "$work/defaults.conf" || fail "$program: no default configuration at $own"
     [ "$(stat -c %a "$(dirname "$own")")" = 700 ] || fail "$program: the configuration's folder is not for the user alone"
     [ ! -e "$(dirname "$program")/mosaicDrift.conf" ] || fail "$program: a file appeared beside the program"
-    "${run[@]}" >"$work/second.out" 2>&1 &
-    local saver=$!
-    sleep 1
-    kill -0 "$saver" 2>/dev/null || fail "$program: the second start did not run the saver: $(cat "$work/second.out")"
-    kill -TERM "$saver"
+    saver_runs "$program" "$home" "$work/nowhere"
+
+    # The package's configuration for every user: the first start runs the saver, with no
+    # message and no file of the user's own; /c starts the user's file as a copy of it.
+    [ -f "$system/mosaicDrift/mosaicDrift.conf" ] || fail "no configuration for every user in $system"
+    home=$(new_home)
+    own="$home/.config/mosaicDrift/mosaicDrift.conf"
+    saver_runs "$program" "$home" "$system"
+    [ ! -s "$work/saver.out" ] || fail "$program: the first start with the package's configuration said: $(cat "$work/saver.out")"
+    [ ! -e "$own" ] || fail "$program: the first start made a file of the user's own"
     status=0
-    wait "$saver" || status=$?
-    [ "$status" -eq 0 ] || fail "$program: the saver ended with $status after SIGTERM: $(cat "$work/second.out")"
+    command_for "$program" "$home" "$system"
+    said=$("${command[@]}" /c 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "$program: /c ended with $status: $said"
+    cmp -s "$own" "$system/mosaicDrift/mosaicDrift.conf" || fail "$program: /c did not copy the package's configuration to $own"
+    [ "$(cat "$work/bin/opened" 2>/dev/null)" = "$own" ] || fail "$program: /c did not open $own"
+    rm -f "$work/bin/opened"
 }
-first_start_check "$work/root/usr/bin/mosaicDrift"
+first_start_check "$work/root/usr/bin/mosaicDrift" "$work/root/etc/xdg"
 dpkg-deb -x "$deb" "$work/unpacked"
 chmod 755 "$work/unpacked"
-first_start_check "$work/unpacked/usr/bin/mosaicDrift"
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/mosaicDrift/mosaicDrift.conf ] \
+    || fail "the configuration for every user is not a conffile of the package"
+first_start_check "$work/unpacked/usr/bin/mosaicDrift" "$work/unpacked/etc/xdg"
 
 echo "packaging: $(basename "$deb"): Depends: $depends; Recommends: $recommends"

@@ -3,14 +3,17 @@
 # under 1.5 MB with the screen saver and SDL.dll stripped, the default configuration (CR LF), a
 # short Windows README, the licence and SDL's; the screen saver carries its own icon, manifest,
 # description and version. cpack -G NSIS gives an installer that installs for the user who runs
-# it, without administrator rights, sets that user's screen saver, lists itself with the
+# it, without administrator rights, with the default configuration beside the screen saver so
+# that the first start runs it, sets that user's screen saver, lists itself with the
 # program's icon among the user's programs, and whose uninstaller takes all of it back.
 set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 fail() { echo "windows package: $*" >&2; exit 1; }
+source "$source_dir/scripts/xvfb.sh"
+source "$source_dir/tests/windows/common.sh"
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 
 (cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" >/dev/null)
@@ -52,8 +55,9 @@ done
 echo "windows package: $(basename "$zip"), $(stat -c %s "$zip") bytes: $(ls "$top" | tr '\n' ' ')"
 
 # The installer, run silently under wine as the user: the files under %LOCALAPPDATA%\Programs
-# (without a configuration there: the user's own is made at the first start), the user's
-# screen saver set, the uninstall entry with the program's icon; all undone by the uninstaller.
+# with the default configuration beside the screen saver (the user's own: the first start runs
+# the saver, a new install keeps it), the user's screen saver set, the uninstall entry with the
+# program's icon; all undone by the uninstaller.
 (cd "$work" && cpack -G NSIS --config "$build/CPackConfig.cmake" >/dev/null)
 installer=$work/mosaicDrift-$version-windows-x64.exe
 [ -f "$installer" ] || fail "no installer named for version $version: $(ls "$work")"
@@ -68,17 +72,38 @@ query() {
     run_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = $2 = ""; sub(/^ +/, ""); print }'
 }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift'
+# Every wine program from here on shares one display (a wine server started without one keeps
+# the programs that join it from showing windows).
+wineserver -k 2>/dev/null || true
+start_xvfb 1024 768
 said=$(run_wine "$installer" /S 2>&1) || fail "the installer failed: $said"
 wineserver -w
 for file in mosaicDrift.scr SDL.dll README-Windows.txt LICENSE.txt SDL-LICENSE.txt Uninstall.exe; do
     [ -s "$target/$file" ] || fail "the installer did not install $file in $target"
 done
-[ ! -e "$target/mosaicDrift.conf" ] || fail "the installer left a configuration beside the program"
+cmp -s "$target/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the installer did not put the defaults beside the program"
 [ "$(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = "$installed"'\mosaicDrift.scr' ] \
     || fail "the installer did not set the screen saver: $(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
 [ "$(query "$uninstall_key" DisplayIcon)" = "$installed"'\mosaicDrift.scr,0' ] \
     || fail "the uninstall entry's icon is not the program's: $(query "$uninstall_key" DisplayIcon)"
 [ "$(query "$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry lacks the version"
+# The first start after installing runs the saver: the default mosaic, no message box.
+(cd "$work" && run_wine "$target/mosaicDrift.scr" /s) &
+saver_pid=$!
+sleep 3
+expect_tiles 1024 768 48 64 1000
+[ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ] || fail "the first start showed an error box"
+xdotool key space
+status=0
+wait $saver_pid || status=$?
+[ "$status" = 0 ] || fail "the first start after installing ended with status $status"
+# Installing again keeps what the user made of the configuration.
+printf 'xRes = 800\r\n' >"$target/mosaicDrift.conf"
+said=$(run_wine "$installer" /S 2>&1) || fail "the second install failed: $said"
+wineserver -w
+[ "$(cat "$target/mosaicDrift.conf")" = $'xRes = 800\r' ] || fail "installing again replaced the user's configuration"
+[ ! -e "$target/mosaicDrift.conf.kept" ] || fail "installing again left mosaicDrift.conf.kept"
+
 said=$(run_wine "$target/Uninstall.exe" /S 2>&1) || fail "the uninstaller failed with status $?: $said"
 wineserver -w
 sleep 1
