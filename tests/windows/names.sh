@@ -28,6 +28,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "windows names: $*" >&2; exit 1; }
 
+# A wine server left by an earlier test, started without this display, would keep the
+# programs that join it from showing windows.
+wineserver -k 2>/dev/null || true
 start_xvfb 1024 768
 defaults=$build/package/mosaicDrift.conf
 small=$'xRes = 1024\r\nyRes = 768\r\nbpp = 32\r\ncols = 8\r\nrows = 6\r\nspeed = 100\r\n'
@@ -136,15 +139,26 @@ if [ "$(id -u)" -eq 0 ]; then
     own="$work/user/wine/drive_c/users/Иван/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
     cmp -s "$own" "$defaults" || fail "the defaults were not written to Иван's %APPDATA%\\mosaicDrift"
     [ ! -e "$shared/mosaicDrift.conf" ] || fail "a file appeared beside the .scr"
+    ivan_runs_the_saver() {
+        local pid status=0
+        (cd "$work/user" && as_ivan "$shared/mosaicDrift.scr" /s) &
+        pid=$!
+        sleep 2
+        expect_tiles 1024 768 6 8 20
+        xdotool key space
+        wait $pid || status=$?
+        [ "$status" = 0 ] || fail "Иван's saver ended with status $status"
+    }
     printf '%s' "$small" >"$own"
-    (cd "$work/user" && as_ivan "$shared/mosaicDrift.scr" /s) &
-    pid=$!
-    sleep 2
-    expect_tiles 1024 768 6 8 20
-    xdotool key space
-    status=0
-    wait $pid || status=$?
-    [ "$status" = 0 ] || fail "Иван's saver ended with status $status"
+    ivan_runs_the_saver
+
+    echo "== the configuration for every user in %ProgramData%: Иван's first start runs the saver on it"
+    rm "$own"
+    system="$work/user/wine/drive_c/ProgramData/mosaicDrift"
+    mkdir -p "$system"
+    printf '%s' "$small" >"$system/mosaicDrift.conf"
+    ivan_runs_the_saver
+    [ ! -e "$own" ] || fail "a file of Иван's own was made although %ProgramData% had one"
 else
     echo "(skipped the user named Иван: every folder here is the user's own; root runs it as nobody)"
 fi

@@ -10,7 +10,7 @@ set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'stop_xvfb; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 fail() { echo "windows package: $*" >&2; exit 1; }
 source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"

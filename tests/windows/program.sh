@@ -21,6 +21,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "windows: $*" >&2; exit 1; }
 
+# A wine server left by an earlier test, started without this display, would keep the
+# programs that join it from showing windows.
+wineserver -k 2>/dev/null || true
 start_xvfb 1024 768
 saver=$work/saver
 mkdir -p "$saver"
