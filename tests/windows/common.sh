@@ -1,5 +1,28 @@
 # Sourced by the Windows tests that run the screen saver under wine on a virtual X server:
-# waiting for windows, answering the reset's message boxes, and reading the mosaic off the screen.
+# their scratch folder and display, waiting for windows, answering the reset's message boxes, and
+# reading the mosaic off the screen. WINEPREFIX is set before it is sourced.
+
+# Makes $work, a scratch folder in the system's /tmp that any user may enter (the unprivileged
+# user runs what lies there, wherever the checkout and the build lie), starts a virtual X server
+# of 1024 x 768, and has both go when the test ends, with the wine servers it started and what
+# the test's own `extra_cleanup` ends. `fail` says what failed, after LABEL.
+begin_windows_test() {
+    test_label=$1
+    work=$(mktemp -d "/tmp/mosaicDrift-$test_label.XXXXXX")
+    chmod 755 "$work"
+    trap end_windows_test EXIT
+    # A wine server left by an earlier test, started without this display, would keep the
+    # programs that join it from showing windows.
+    wineserver -k 2>/dev/null || true
+    start_xvfb 1024 768
+}
+end_windows_test() {
+    wineserver -k 2>/dev/null || true
+    ! declare -F extra_cleanup >/dev/null || extra_cleanup
+    stop_xvfb
+    rm -rf "$work"
+}
+fail() { echo "$test_label: $*" >&2; exit 1; }
 
 # Waits for a top-level window whose name matches, and prints its id.
 window() {
@@ -30,6 +53,21 @@ reset_through_boxes() {
     answer_box mosaicDrift
     wait $pid || status=$?
     [ "$status" = 0 ] || fail "the reset ended with status $status"
+}
+
+# Starts the saver in FOLDER through the runner and program given after the tiles it must show,
+# checks that the screen shows ROWS x COLS tiles in at least LEAST colours, and ends it with a
+# key, which must leave status 0.
+expect_saver_tiles() {
+    local folder=$1 rows=$2 cols=$3 least=$4 pid status=0
+    shift 4
+    (cd "$folder" && "$@" /s) &
+    pid=$!
+    sleep 2
+    expect_tiles 1024 768 "$rows" "$cols" "$least"
+    xdotool key space
+    wait $pid || status=$?
+    [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
 }
 
 # Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least

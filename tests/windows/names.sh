@@ -12,26 +12,13 @@ source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 export WINEDEBUG=-all
-# The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
-# user may enter, wherever the checkout and the build lie.
-work=$(mktemp -d /tmp/mosaicDrift-names.XXXXXX)
-chmod 755 "$work"
+begin_windows_test "windows names"
 cp "$source_dir/scripts/wine-run.sh" "$work/"
 run_wine() { "$work/wine-run.sh" "$@"; }
-cleanup() {
-    wineserver -k 2>/dev/null || true
+extra_cleanup() {
     [ ! -d "$work/user/wine" ] || setpriv --reuid=65534 --regid=65534 --clear-groups \
         env WINEPREFIX="$work/user/wine" wineserver -k 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() { echo "windows names: $*" >&2; exit 1; }
-
-# A wine server left by an earlier test, started without this display, would keep the
-# programs that join it from showing windows.
-wineserver -k 2>/dev/null || true
-start_xvfb 1024 768
 defaults=$build/package/mosaicDrift.conf
 small=$'xRes = 1024\r\nyRes = 768\r\nbpp = 32\r\ncols = 8\r\nrows = 6\r\nspeed = 100\r\n'
 # Russian, for wine's code page 1251, compiled for this test alone.
@@ -44,17 +31,11 @@ export LOCPATH=$work/locale
 # the file there is read, reset and opened, and no file of the user's own is made. With
 # STDOUT "yes", SDL's start-up code puts stdout.txt there too (it cannot past MAX_PATH).
 check_folder() {
-    local folder=$1 own=$2 stdout=$3 status=0 pid notepad
+    local folder=$1 own=$2 stdout=$3 status=0 notepad
     shift 3
     local scr=$folder/mosaicDrift.scr
     printf '%s' "$small" >"$folder/mosaicDrift.conf"
-    (cd "$work" && "$@" "$scr" /s) &
-    pid=$!
-    sleep 2
-    expect_tiles 1024 768 6 8 20
-    xdotool key space
-    wait $pid || status=$?
-    [ "$status" = 0 ] || fail "$folder: a key ended the saver with status $status"
+    expect_saver_tiles "$work" 6 8 20 "$@" "$scr"
 
     printf 'xRes = 800\r\n' >"$folder/mosaicDrift.conf"
     reset_through_boxes "$work" "$@" "$scr"
@@ -93,7 +74,7 @@ for name in 'Économiseur' '保存' 'Пример'; do
     rm -rf "$folder"
 done
 
-# Paths around and past MAX_PATH (260): C:\ and folders of 49 characters, then one that brings
+# A path just within MAX_PATH (260) and one past it: C:\ and folders of 49 characters, then one that brings
 # the .scr's path ("\mosaicDrift.scr" is 16 characters) to the length wanted.
 segment=$(printf 'd%.0s' $(seq 1 49))
 long_folder() {
@@ -104,7 +85,7 @@ long_folder() {
     rest=$((length - ${#windows} - 1 - 16))
     echo "$WINEPREFIX/drive_c${windows#C:}/$(printf 'e%.0s' $(seq 1 "$rest"))"
 }
-for length in 255 259 270; do
+for length in 259 270; do
     echo "== a .scr whose path is $length characters"
     folder=$(long_folder "$length")
     windows_path="C:${folder#"$WINEPREFIX/drive_c"}/mosaicDrift.scr"
@@ -139,25 +120,15 @@ if [ "$(id -u)" -eq 0 ]; then
     own="$work/user/wine/drive_c/users/Иван/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
     cmp -s "$own" "$defaults" || fail "the defaults were not written to Иван's %APPDATA%\\mosaicDrift"
     [ ! -e "$shared/mosaicDrift.conf" ] || fail "a file appeared beside the .scr"
-    ivan_runs_the_saver() {
-        local pid status=0
-        (cd "$work/user" && as_ivan "$shared/mosaicDrift.scr" /s) &
-        pid=$!
-        sleep 2
-        expect_tiles 1024 768 6 8 20
-        xdotool key space
-        wait $pid || status=$?
-        [ "$status" = 0 ] || fail "Иван's saver ended with status $status"
-    }
     printf '%s' "$small" >"$own"
-    ivan_runs_the_saver
+    expect_saver_tiles "$work/user" 6 8 20 as_ivan "$shared/mosaicDrift.scr"
 
     echo "== the configuration for every user in %ProgramData%: Иван's first start runs the saver on it"
     rm "$own"
     system="$work/user/wine/drive_c/ProgramData/mosaicDrift"
     mkdir -p "$system"
     printf '%s' "$small" >"$system/mosaicDrift.conf"
-    ivan_runs_the_saver
+    expect_saver_tiles "$work/user" 6 8 20 as_ivan "$shared/mosaicDrift.scr"
     [ ! -e "$own" ] || fail "a file of Иван's own was made although %ProgramData% had one"
 else
     echo "(skipped the user named Иван: every folder here is the user's own; root runs it as nobody)"

@@ -11,9 +11,9 @@ build=$1
 source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
-fail() { echo "windows package: $*" >&2; exit 1; }
 source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
+test_label="windows package"
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 
 (cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" >/dev/null)
@@ -88,15 +88,8 @@ cmp -s "$target/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the
     || fail "the uninstall entry's icon is not the program's: $(query "$uninstall_key" DisplayIcon)"
 [ "$(query "$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry lacks the version"
 # The first start after installing runs the saver: the default mosaic, no message box.
-(cd "$work" && run_wine "$target/mosaicDrift.scr" /s) &
-saver_pid=$!
-sleep 3
-expect_tiles 1024 768 48 64 1000
-[ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ] || fail "the first start showed an error box"
-xdotool key space
-status=0
-wait $saver_pid || status=$?
-[ "$status" = 0 ] || fail "the first start after installing ended with status $status"
+expect_saver_tiles "$work" 48 64 1000 run_wine "$target/mosaicDrift.scr"
+[ -z "$(xdotool search --name '^Error$' 2>/dev/null)" ] || fail "the first start showed an error box"
 # Installing again keeps what the user made of the configuration.
 printf 'xRes = 800\r\n' >"$target/mosaicDrift.conf"
 said=$(run_wine "$installer" /S 2>&1) || fail "the second install failed: $said"

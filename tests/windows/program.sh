@@ -10,21 +10,7 @@ source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
-# The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
-# user may enter, wherever the checkout and the build lie.
-work=$(mktemp -d /tmp/mosaicDrift-windows.XXXXXX)
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "windows: $*" >&2; exit 1; }
-
-# A wine server left by an earlier test, started without this display, would keep the
-# programs that join it from showing windows.
-wineserver -k 2>/dev/null || true
-start_xvfb 1024 768
+begin_windows_test windows
 saver=$work/saver
 mkdir -p "$saver"
 cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$saver/"
@@ -40,14 +26,7 @@ cmp -s "$saver/mosaicDrift.conf" "$defaults" || fail "the defaults were not writ
 [ "$(cat "$saver/mosaicDrift.conf.bak")" = $'xRes = 800\r' ] || fail "the old file was not kept as .bak"
 
 echo "== the default mosaic: 64 x 48 tiles of 16 pixels, ended by a key"
-(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
-saver_pid=$!
-sleep 3
-expect_tiles 1024 768 48 64 1000
-xdotool key space
-status=0
-wait $saver_pid || status=$?
-[ "$status" = 0 ] || fail "a key ended the saver with status $status"
+expect_saver_tiles "$work" 48 64 1000 run_wine "$saver/mosaicDrift.scr"
 
 echo "== a mode that cannot be set: status 1, the reason in stdout.txt beside the .scr (where SDL's start-up code puts it)"
 printf 'xRes = -5\r\nyRes = 768\r\nbpp = 32\r\ncols = 64\r\nrows = 48\r\nspeed = 100\r\n' >"$saver/mosaicDrift.conf"
@@ -75,7 +54,6 @@ done
 echo "== a folder the user may not write: the user's own configuration under %APPDATA%"
 if [ "$(id -u)" -eq 0 ]; then
     # Root writes anywhere: the user here is nobody, with a wine prefix of its own.
-    chmod 755 "$work"
     shared=$work/shared
     mkdir -p "$shared" "$work/user"
     cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$shared/"
