@@ -74,8 +74,8 @@ for name in 'Économiseur' '保存' 'Пример'; do
     rm -rf "$folder"
 done
 
-# A path just within MAX_PATH (260) and one past it: C:\ and folders of 49 characters, then one that brings
-# the .scr's path ("\mosaicDrift.scr" is 16 characters) to the length wanted.
+# A path just within MAX_PATH (260) and one past it: C:\ and folders of 49 characters, then
+# one that brings the .scr's path ("\mosaicDrift.scr" is 16 characters) to the length wanted.
 segment=$(printf 'd%.0s' $(seq 1 49))
 long_folder() {
     local length=$1 windows=C: rest
