@@ -16,8 +16,11 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-if [ "$(id -u)" -eq 0 ]; then
-    echo "== the tests that run something as another user, from a clone under a folder only root may enter"
+# What the tests run as the user nobody must not depend on where the checkout lies: shown again
+# from a copy under a folder only root may enter, unless the checkout itself lies where nobody
+# cannot enter (then the tests above have just shown it).
+if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$PWD"; then
+    echo "== the tests that run something as another user, from a copy under a folder only root may enter"
     private=$(mktemp -d)
     trap 'rm -rf "$private"' EXIT
     # The working tree as it is (committed or not), without the build folders.
