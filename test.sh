@@ -31,8 +31,7 @@ if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups te
     (
         cd "$private/mosaicDrift"
         cmake --preset default >/dev/null
-        cmake --build --preset default -j "$jobs" --target mosaicDrift mosaicDrift-default-config program_tests \
-            desktop_tests wayland_tests >/dev/null
+        cmake --build --preset default -j "$jobs" >/dev/null
         ctest --preset default -L '^(program|desktop|packaging)$'
     )
     rm -rf "$private"
