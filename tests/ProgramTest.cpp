@@ -541,7 +541,8 @@ TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
             ~Unmount()
             {
                 if (!path.empty()) {
-                    std::system(("umount " + path).c_str());
+                    // Best effort: the folder goes with the test in any case.
+                    [[maybe_unused]] const int status = std::system(("umount " + path).c_str());
                 }
             }
         } unmount;
