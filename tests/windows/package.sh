@@ -63,6 +63,18 @@ installer=$work/mosaicDrift-$version-windows-x64.exe
 [ -f "$installer" ] || fail "no installer named for version $version: $(ls "$work")"
 grep -q 'RequestExecutionLevel user' "$work/_CPack_Packages/win64/NSIS/project.nsi" \
     || fail "the installer asks for administrator rights"
+# The program's icon: each of its images is in the screen saver and in the installer.
+for file in "$top/mosaicDrift.scr" "$installer"; do
+    /usr/bin/python3 - "$source_dir/packaging/windows/mosaicDrift.ico" "$file" <<'PY' || fail "$(basename "$file") lacks the program's icon"
+import struct, sys
+icon, program = (open(path, "rb").read() for path in sys.argv[1:])
+count = struct.unpack_from("<H", icon, 4)[0]
+for entry in range(count):
+    size, offset = struct.unpack_from("<II", icon, 6 + 16 * entry + 8)
+    if icon[offset:offset + size] not in program:
+        sys.exit(1)
+PY
+done
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 user=$(run_wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
