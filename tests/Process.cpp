@@ -43,6 +43,27 @@ Environment& Environment::unset(const std::string& name)
     return *this;
 }
 
+Environment& Environment::forUnprivileged(const std::filesystem::path& scratch)
+{
+    const auto options = variables.find("LSAN_OPTIONS");
+    if (options == variables.end()) {
+        return *this;
+    }
+    const std::string key = "suppressions=";
+    const std::size_t start = options->second.find(key);
+    if (start == std::string::npos) {
+        return *this;
+    }
+    const std::size_t from = start + key.size();
+    const std::size_t end = std::min(options->second.find(':', from), options->second.size());
+    const std::filesystem::path copy = scratch / "lsan.supp";
+    std::filesystem::copy_file(options->second.substr(from, end - from), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms(0644));
+    options->second.replace(from, end - from, copy.string());
+    return *this;
+}
+
 std::vector<std::string> Environment::entries() const
 {
     std::vector<std::string> list;

@@ -18,6 +18,10 @@ public:
     Environment& set(const std::string& name, const std::string& value);
     Environment& unset(const std::string& name);
     std::vector<std::string> entries() const;
+    // For a program run as the unprivileged user: the sanitizers' suppressions file that
+    // LSAN_OPTIONS names (in the checkout, which that user may not reach) is copied into
+    // `scratch`, a folder that user may enter, and named there.
+    Environment& forUnprivileged(const std::filesystem::path& scratch);
 
 private:
     std::map<std::string, std::string> variables;

@@ -164,7 +164,8 @@ protected:
         environment.set("PATH", tools.path() + ":/usr/bin:/bin")
             .set("HOME", home.string())
             .unset("XDG_CONFIG_HOME")
-            .set("XDG_CONFIG_DIRS", (dir / "no-system").string());
+            .set("XDG_CONFIG_DIRS", (dir / "no-system").string())
+            .forUnprivileged(dir.path());
     }
 
     std::vector<std::string> arguments(const std::string& commandSwitch) const
