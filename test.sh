@@ -44,11 +44,20 @@ ctest --preset classic -j "$jobs"
 
 echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine"
 scripts/windows.sh
+# The tests under wine mostly wait for windows and screens: the sanitizer build uses that time.
+mkdir -p build-sanitize
+(cmake --preset sanitize && cmake --build --preset sanitize -j "$jobs") >build-sanitize/build.log 2>&1 &
+sanitize_build=$!
+trap 'kill "$sanitize_build" 2>/dev/null || true' EXIT
 ctest --preset windows
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitize
-cmake --build --preset sanitize -j "$jobs"
+wait "$sanitize_build" || {
+    tail -40 build-sanitize/build.log
+    echo "mosaicDrift: the sanitizer build failed (build-sanitize/build.log)" >&2
+    exit 1
+}
+trap - EXIT
 ctest --preset sanitize -j "$jobs"
 echo "== the same on the classic runtime, which hands back modes of other shapes"
 ctest --preset sanitize-classic -j "$jobs"
