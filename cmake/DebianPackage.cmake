@@ -7,20 +7,13 @@ install(TARGETS mosaicDrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The default configuration, read by a user who has no file of their own yet (so the first
 # start after installing runs the saver): /etc/xdg/mosaicDrift/mosaicDrift.conf, where the XDG
 # rule looks, a configuration file of the package's that an administrator may change.
-set(system_config ${PROJECT_BINARY_DIR}/package/mosaicDrift.conf)
-add_custom_command(OUTPUT ${system_config}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
-    COMMAND $<TARGET_FILE:mosaicDrift-default-config> ${system_config}
-    DEPENDS mosaicDrift-default-config)
-add_custom_target(system_config ALL DEPENDS ${system_config})
-install(FILES ${system_config} DESTINATION /etc/xdg/mosaicDrift)
-file(WRITE ${PROJECT_BINARY_DIR}/package/conffiles "/etc/xdg/mosaicDrift/mosaicDrift.conf\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/package/conffiles)
+install(FILES ${default_config} DESTINATION /etc/xdg/mosaicDrift)
+file(WRITE ${package_files}/conffiles "/etc/xdg/mosaicDrift/mosaicDrift.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_files}/conffiles)
 
 # Dates in the manual page and the changelog: SOURCE_DATE_EPOCH's when it is set.
 string(TIMESTAMP MANUAL_DATE "%B %Y" UTC)
 string(TIMESTAMP CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(package_files ${PROJECT_BINARY_DIR}/package)
 configure_file(${PROJECT_SOURCE_DIR}/docs/mosaicDrift.6.in ${package_files}/mosaicDrift.6 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${package_files}/changelog @ONLY)
 # Compressed as Debian wants them, without the name and time that gzip would otherwise keep.

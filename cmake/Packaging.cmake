@@ -10,6 +10,16 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Packages carry the programs without their debugging information.
 set(CPACK_STRIP_FILES ON)
 
+# Files made for the packages, and the default configuration as this platform writes it (CR LF
+# on Windows, where the writer runs under the cross-build's emulator, wine).
+set(package_files ${PROJECT_BINARY_DIR}/package)
+set(default_config ${package_files}/mosaicDrift.conf)
+add_custom_command(OUTPUT ${default_config}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_files}
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mosaicDrift-default-config> package/mosaicDrift.conf
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DEPENDS mosaicDrift-default-config)
+add_custom_target(default_config ALL DEPENDS ${default_config})
+
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 else()

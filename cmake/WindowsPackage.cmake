@@ -1,12 +1,6 @@
 # The Windows packages: a zip (cpack -G ZIP) and an installer (cpack -G NSIS), each with the
 # screen saver and SDL.dll stripped of their debugging information, the default configuration,
 # a short README, the licence, and SDL's (the LGPL: SDL ships as the DLL, not linked in).
-set(package_files ${PROJECT_BINARY_DIR}/package)
-set(windows_config ${package_files}/mosaicDrift.conf)
-add_custom_command(OUTPUT ${windows_config}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_files}
-    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:mosaicDrift-default-config> package/mosaicDrift.conf
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DEPENDS mosaicDrift-default-config)
 # The screen saver and SDL.dll as shipped: stripped copies. strip stamps a PE file with the time
 # it runs unless SOURCE_DATE_EPOCH says otherwise: the release's time when it is set, else none.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -22,9 +16,9 @@ add_custom_command(OUTPUT ${shipped}
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${strip_time}
             ${CMAKE_STRIP} --strip-unneeded -o ${package_files}/SDL.dll ${SDL_ROOT}/bin/SDL.dll
     DEPENDS mosaicDrift ${SDL_ROOT}/bin/SDL.dll)
-add_custom_target(windows_package_files ALL DEPENDS ${windows_config} ${shipped})
+add_custom_target(windows_package_files ALL DEPENDS ${shipped})
 install(PROGRAMS ${shipped} DESTINATION .)
-install(FILES ${windows_config} docs/README-Windows.txt DESTINATION .)
+install(FILES ${default_config} docs/README-Windows.txt DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${SDL_ROOT}/share/licenses/SDL/COPYING DESTINATION . RENAME SDL-LICENSE.txt OPTIONAL)
 set(CPACK_GENERATOR ZIP)

@@ -67,13 +67,15 @@ int openConfig(const ConfigChoice& config, Desktop& desktop)
     // configuration, or as the defaults.
     const std::string& path = config.path;
     if (nothingAt(path)) {
+        // A shipped file that is gone by now leaves the defaults, never an empty copy.
+        const bool copyShipped = !config.shipped.empty() && !nothingAt(config.shipped);
         std::string shipped;
-        if (!config.shipped.empty()) {
+        if (copyShipped) {
             if (const std::string refused = ConfigFile::readText(config.shipped, shipped); !refused.empty()) {
                 return reportOpenFailure(path, "cannot copy " + config.shipped + ": the file is " + refused, desktop);
             }
         }
-        const WriteFailure written = config.shipped.empty() ? writeDefaultConfig(path) : replaceFile(path, shipped);
+        const WriteFailure written = copyShipped ? replaceFile(path, shipped) : writeDefaultConfig(path);
         if (written) {
             return reportOpenFailure(path, "cannot write the defaults there: " + written.reason, desktop);
         }

@@ -58,6 +58,21 @@ HANDLE createScratchFile(const std::wstring& folder, const wchar_t* prefix, DWOR
     return INVALID_HANDLE_VALUE;
 }
 
+// The configuration's path in one of the system's known folders, or nothing when it has none.
+std::string configIn(const KNOWNFOLDERID& known)
+{
+    wchar_t* found = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(known, 0, nullptr, &found))) {
+        folder = narrow(found);
+    }
+    CoTaskMemFree(found);
+    if (folder.empty()) {
+        return {};
+    }
+    return folder + "\\mosaicDrift\\mosaicDrift.conf";
+}
+
 // Writes all of `content` to `file`, flushed to the disk, and closes it.
 DWORD writeAndClose(HANDLE file, const std::string& content)
 {
@@ -139,25 +154,6 @@ bool canCreateFilesIn(const std::string& folder)
     }
     CloseHandle(file);
     return true;
-}
-
-namespace {
-
-// The configuration's path in one of the system's known folders, or nothing when it has none.
-std::string configIn(const KNOWNFOLDERID& known)
-{
-    wchar_t* found = nullptr;
-    std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(known, 0, nullptr, &found))) {
-        folder = narrow(found);
-    }
-    CoTaskMemFree(found);
-    if (folder.empty()) {
-        return {};
-    }
-    return folder + "\\mosaicDrift\\mosaicDrift.conf";
-}
-
 }
 
 std::string userConfigPath() { return configIn(FOLDERID_RoamingAppData); }
