@@ -71,9 +71,10 @@ expect_saver_tiles() {
 }
 
 # Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
-# MIN_COLOURS colours; waits first for the saver's colour to come.
+# LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
+# being shown may catch it half drawn: a few are taken before the check counts as failed.
 expect_tiles() {
-    local width=$1 height=$2 rows=$3 cols=$4 min_colours=$5 shot
+    local width=$1 height=$2 rows=$3 cols=$4 least=$5 shot said=""
     shot=$(mktemp)
     for _ in $(seq 1 50); do
         xwd -root -silent | convert xwd:- -depth 8 rgb:"$shot"
@@ -81,9 +82,9 @@ expect_tiles() {
         sleep 0.2
     done
     sleep 1
-    xwd -root -silent | convert xwd:- -depth 8 rgb:"$shot"
-    /usr/bin/python3 - "$shot" "$width" "$height" "$rows" "$cols" "$min_colours" <<'PY' \
-        || { rm -f "$shot"; fail "the screen does not show $cols x $rows tiles of one colour each"; }
+    for _ in 1 2 3 4 5; do
+        xwd -root -silent | convert xwd:- -depth 8 rgb:"$shot"
+        said=$(/usr/bin/python3 - "$shot" "$width" "$height" "$rows" "$cols" "$least" 2>&1 <<'PY'
 import sys
 path, width, height, rows, cols, least = sys.argv[1], *map(int, sys.argv[2:])
 data = open(path, "rb").read()
@@ -104,5 +105,9 @@ for row in range(rows):
 if len(colours) < least:
     sys.exit(f"only {len(colours)} colours")
 PY
+        ) && { rm -f "$shot"; return 0; }
+        sleep 0.3
+    done
     rm -f "$shot"
+    fail "the screen does not show $cols x $rows tiles of one colour each: $said"
 }
