@@ -98,7 +98,7 @@ int entry(int argc, char** argv, Desktop& desktop)
     case 'c':
         return openConfig(config, desktop);
     case 's':
-        return runCommand(config.path, desktop, config.toRead());
+        return runCommand(config.path, desktop, config.toRead(), std::vector<std::string>(argv, argv + argc));
     default:
         return 0;
     }

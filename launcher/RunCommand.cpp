@@ -3,6 +3,8 @@
 #include "launcher/DefaultConfig.h"
 #include "platform/Desktop.h"
 #include "platform/HostWindow.h"
+#include "platform/Monitors.h"
+#include "platform/SaverGroup.h"
 #include "platform/Utf8Path.h"
 #include "config/ConfigFile.h"
 #include "saver/ScreenSaver.h"
@@ -78,16 +80,21 @@ int resetConfiguration(const std::string& configPath, Desktop& desktop)
     return 0;
 }
 
-int runCommand(const std::string& configPath, Desktop& desktop, const std::string& readPath)
+namespace {
+
+// Runs `run` on the settings read from `read` and answers what it throws: a missing setting
+// resets the file at `configPath`, a refused one is said on standard error and in a box.
+template <typename Run>
+int answeringRefusals(const std::string& configPath, const std::string& read, Desktop& desktop, Run run)
 {
-    const std::string& read = readPath.empty() ? configPath : readPath;
     try {
-        ScreenSaver saver(read);
-        saver.run();
-        return 0;
+        return run();
     } catch (const badConfigFile&) {
         // The screen saver is gone, and no video mode was opened.
     } catch (const HostWindow::Refused& refused) {
+        std::cerr << "mosaicDrift: " << refused.what << std::endl;
+        return 1;
+    } catch (const Monitors::Refused& refused) {
         std::cerr << "mosaicDrift: " << refused.what << std::endl;
         return 1;
     } catch (const UnusableSetting& refused) {
@@ -97,4 +104,49 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
         return 1;
     }
     return resetConfiguration(configPath, desktop);
+}
+
+// The saver of one of several monitors, started by the leader, which has read the settings and
+// reset the file already: a refusal now (the file changed in between) is said on standard error
+// for the leader to pass on, and the file is not reset again.
+int runOnMonitor(const std::string& read, const MonitorShare& share)
+{
+    try {
+        ScreenSaver saver(read, share);
+        saver.run();
+        return 0;
+    } catch (const badConfigFile&) {
+        std::cerr << "mosaicDrift: " << read << ": a setting is missing" << std::endl;
+    } catch (const HostWindow::Refused& refused) {
+        std::cerr << "mosaicDrift: " << refused.what << std::endl;
+    } catch (const UnusableSetting& refused) {
+        std::cerr << "mosaicDrift: " << read << ": " << refused.what << std::endl;
+    }
+    return 1;
+}
+
+}
+
+int runCommand(const std::string& configPath, Desktop& desktop, const std::string& readPath,
+               const std::vector<std::string>& arguments)
+{
+    const std::string& read = readPath.empty() ? configPath : readPath;
+    if (const std::optional<MonitorShare> share = followLeader()) {
+        return runOnMonitor(read, *share);
+    }
+    // A host's window is one monitor's; a standalone host relies on the saver to cover them all.
+    if (!arguments.empty() && !HostWindow::offered()) {
+        if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay(); monitors && monitors->list().size() > 1) {
+            return answeringRefusals(configPath, read, desktop, [&] {
+                // Refused or reset here, once, before any saver starts.
+                readSettings(ConfigFile(read));
+                return leadSavers(*monitors, arguments);
+            });
+        }
+    }
+    return answeringRefusals(configPath, read, desktop, [&] {
+        ScreenSaver saver(read);
+        saver.run();
+        return 0;
+    });
 }

@@ -13,6 +13,8 @@ public:
     // Throws HostWindow::Refused for a value that is not a window id (decimal or 0x hex), or a
     // window the X server does not know.
     static std::optional<HostWindow> fromEnvironment();
+    // Whether a host names a window to draw in (XSCREENSAVER_WINDOW set and not empty).
+    static bool offered();
 
     struct Refused {
         std::string what;

@@ -6,6 +6,8 @@ struct HostWindow::Connection {
 
 std::optional<HostWindow> HostWindow::fromEnvironment() { return std::nullopt; }
 
+bool HostWindow::offered() { return false; }
+
 HostWindow::HostWindow(std::unique_ptr<Connection> connection, unsigned long window, int width, int height)
     : connection(std::move(connection)), window(window), size{width, height}
 {

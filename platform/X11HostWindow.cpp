@@ -58,12 +58,18 @@ std::optional<unsigned long> HostWindow::parseId(const std::string& text)
     return id;
 }
 
-std::optional<HostWindow> HostWindow::fromEnvironment()
+bool HostWindow::offered()
 {
     const char* value = std::getenv("XSCREENSAVER_WINDOW");
-    if (value == nullptr || *value == '\0') {
+    return value != nullptr && *value != '\0';
+}
+
+std::optional<HostWindow> HostWindow::fromEnvironment()
+{
+    if (!offered()) {
         return std::nullopt;
     }
+    const char* value = std::getenv("XSCREENSAVER_WINDOW");
     const std::optional<unsigned long> id = parseId(value);
     if (!id) {
         throw Refused{"XSCREENSAVER_WINDOW = " + std::string(value) + ": not a window id (decimal or 0x hex)"};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace {
 
 // About 10 ms of recolouring.
 constexpr int recolouringsBetweenLooks = 1 << 20;
+// Savers started in the same second on several monitors move their clock seeds apart by this
+// much per monitor, so that no two monitors show the same colours.
+constexpr std::uint32_t seedStepPerMonitor = 0x9E3779B9u;
+
+std::uint32_t seedFor(const std::optional<MonitorShare>& share)
+{
+    const auto clock = static_cast<std::uint32_t>(std::time(nullptr));
+    return share ? clock + static_cast<std::uint32_t>(share->index) * seedStepPerMonitor : clock;
+}
 
 }
 
@@ -58,12 +68,17 @@ SdlVideo::~SdlVideo() { SDL_Quit(); }
 
 // In a host's window the mode is the window's size and not full screen; the host's SIGTERM ends
 // the program at once, since the window is about to be destroyed.
-ScreenSaver::ScreenSaver(const std::string& configPath)
+ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share)
     : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()), fullscreen(!host),
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
-      surface(std::make_unique<SdlSurface>(host ? host->width() : settings.xRes, host ? host->height() : settings.yRes,
+      surface(std::make_unique<SdlSurface>(host      ? host->width()
+                                           : share   ? share->monitor.width
+                                                     : settings.xRes,
+                                           host      ? host->height()
+                                           : share   ? share->monitor.height
+                                                     : settings.yRes,
                                            settings.bpp, fullscreen)),
-      grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get()))
+      grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share)))
 {
 }
 

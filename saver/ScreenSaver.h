@@ -3,12 +3,14 @@
 #include "config/ConfigFile.h"
 #include "mosaic/ColorGrid.h"
 #include "platform/HostWindow.h"
+#include "platform/Monitors.h"
 #include "saver/Settings.h"
 #include "saver/StopSignals.h"
 #include "surface/Surface.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class SdlSurface;
@@ -32,8 +34,9 @@ public:
 // loop until a key press, a mouse button press or release, or a close request.
 class ScreenSaver {
 public:
-    // Throws what readSettings throws, before SDL is started.
-    explicit ScreenSaver(const std::string& configPath);
+    // Throws what readSettings throws, before SDL is started. On one of several monitors, the
+    // saver draws at the monitor's size instead of the configured one, in colours of its own.
+    explicit ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share = std::nullopt);
     ~ScreenSaver();
 
     ScreenSaver(const ScreenSaver&) = delete;

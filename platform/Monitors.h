@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A monitor's rectangle on the desktop, in pixels.
+struct Monitor {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const Monitor&) const = default;
+};
+
+// One monitor's share of the savers: its number among them (from 0) and its rectangle.
+struct MonitorShare {
+    int index = 0;
+    Monitor monitor;
+};
+
+// What the saver of one monitor is started with: the variables that put it there, and the size
+// it draws at.
+struct MonitorPlace {
+    std::vector<std::pair<std::string, std::string>> environment;
+    Monitor monitor;
+};
+
+// The monitors of the display that the saver would show on, as the platform numbers them, for
+// the process that runs one saver per monitor. On X11 it covers each monitor with a window of
+// its own that the window manager leaves alone, and holds the keyboard and the pointer, so that
+// a key or a button on any monitor reaches it; on Wayland and on Windows each saver goes full
+// screen on its own monitor and hears its own keys.
+class Monitors {
+public:
+    // The display's monitors; null when there is no display to ask, or it cannot tell.
+    static std::unique_ptr<Monitors> ofDisplay();
+    virtual ~Monitors() = default;
+
+    const std::vector<Monitor>& list() const { return monitors; }
+
+    // Makes each monitor ready for its saver and says where that saver draws. Throws
+    // Monitors::Refused when the display refuses.
+    virtual std::vector<MonitorPlace> cover() = 0;
+    // A descriptor that turns readable when input for the covers may have arrived, or -1.
+    virtual int inputDescriptor() const { return -1; }
+    // True once a key press or a mouse button has reached the covers.
+    virtual bool stopInputArrived() { return false; }
+
+    struct Refused {
+        std::string what;
+    };
+
+protected:
+    explicit Monitors(std::vector<Monitor> monitors) : monitors(std::move(monitors)) {}
+
+private:
+    std::vector<Monitor> monitors;
+};

@@ -1,0 +1,379 @@
+#include "platform/SaverGroup.h"
+
+#include "platform/FollowerVariable.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+extern char** environ;
+
+namespace {
+
+// How long the savers have to end after SIGTERM before they are killed.
+constexpr auto stopPatience = std::chrono::seconds(2);
+// What is kept of a saver's output: enough for any message of the program's, bounded.
+constexpr std::size_t keptOutput = 64 * 1024;
+constexpr std::array<int, 4> watchedSignals = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+
+// Signals belong to the process: their handler writes their number into this pipe, which the
+// leader's loop reads with everything else it waits for.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void passOn(int signal)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+// The program as the kernel ran it: the same file, whatever became of the path it was started by.
+std::string runningProgram(const std::string& fallback)
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        return fallback;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+// One monitor's saver: its process, and what it printed on standard output and standard error.
+struct Saver {
+    pid_t pid = -1;
+    std::array<int, 2> output = {-1, -1};
+    std::array<std::string, 2> printed;
+    bool running = false;
+    int status = 0;
+};
+
+class Leader {
+public:
+    Leader()
+    {
+        if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw Monitors::Refused{std::string("cannot watch for signals: ") + std::strerror(errno)};
+        }
+        struct sigaction action {};
+        action.sa_handler = passOn;
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
+            sigaction(watchedSignals[i], &action, &previous[i]);
+        }
+    }
+
+    ~Leader()
+    {
+        for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
+            sigaction(watchedSignals[i], &previous[i], nullptr);
+        }
+        for (Saver& saver : savers) {
+            closeOutput(saver);
+        }
+        close(signalPipe[0]);
+        close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+
+    Leader(const Leader&) = delete;
+    Leader& operator=(const Leader&) = delete;
+
+    // Starts the program for one monitor with its place in its environment. False when it could
+    // not be started (said on standard error).
+    bool start(const std::string& program, const std::vector<std::string>& arguments, const MonitorPlace& place)
+    {
+        Saver& saver = savers.emplace_back();
+        std::array<std::array<int, 2>, 2> pipes{};
+        for (std::size_t stream = 0; stream < 2; ++stream) {
+            if (pipe2(pipes[stream].data(), O_CLOEXEC) != 0) {
+                std::cerr << "mosaicDrift: cannot start the saver of monitor " << savers.size() << ": "
+                          << std::strerror(errno) << std::endl;
+                return false;
+            }
+            saver.output[stream] = pipes[stream][0];
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
+
+        std::vector<std::string> variables = environmentFor(place, static_cast<int>(savers.size()) - 1);
+        std::vector<char*> environment;
+        for (std::string& variable : variables) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
+        std::vector<std::string> words = arguments;
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+
+        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipes[0][1]);
+        close(pipes[1][1]);
+        if (error != 0) {
+            std::cerr << "mosaicDrift: cannot start " << program << " for monitor " << savers.size() << ": "
+                      << std::strerror(error) << std::endl;
+            return false;
+        }
+        saver.running = true;
+        return true;
+    }
+
+    // Waits until a stop signal, input on the covers, or a saver that ends. Returns the status.
+    int wait(Monitors& monitors)
+    {
+        while (true) {
+            if (monitors.stopInputArrived()) {
+                return 0;
+            }
+            std::vector<pollfd> watched = {{signalPipe[0], POLLIN, 0}};
+            if (monitors.inputDescriptor() >= 0) {
+                watched.push_back({monitors.inputDescriptor(), POLLIN, 0});
+            }
+            addOutputs(watched);
+            if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+                return 1;
+            }
+            readOutputs(watched);
+            for (const int signal : takeSignals()) {
+                if (signal != SIGCHLD) {
+                    return 0;
+                }
+            }
+            reap();
+            for (const Saver& saver : savers) {
+                if (!saver.running) {
+                    // A saver ended by its own key, button or close request ends them all; one
+                    // that failed or was killed ends them all too, with its message.
+                    return saver.status == 0 ? 0 : failed(saver);
+                }
+            }
+        }
+    }
+
+    // Asks every saver still running to end, and kills those that do not in time.
+    void stopAll()
+    {
+        for (const Saver& saver : savers) {
+            if (saver.running) {
+                kill(saver.pid, SIGTERM);
+            }
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + stopPatience;
+        while (anyRunning() && std::chrono::steady_clock::now() < giveUp) {
+            std::vector<pollfd> watched = {{signalPipe[0], POLLIN, 0}};
+            addOutputs(watched);
+            poll(watched.data(), watched.size(), 50);
+            readOutputs(watched);
+            takeSignals();
+            reap();
+        }
+        for (Saver& saver : savers) {
+            if (saver.running) {
+                kill(saver.pid, SIGKILL);
+                waitpid(saver.pid, nullptr, 0);
+                saver.running = false;
+            }
+        }
+    }
+
+    // Passes on what the first saver that failed printed, once every saver has ended.
+    void reportFailure()
+    {
+        if (failure < 0) {
+            return;
+        }
+        Saver& saver = savers[static_cast<std::size_t>(failure)];
+        drain(saver);
+        std::cout << saver.printed[0] << std::flush;
+        std::cerr << saver.printed[1];
+        if (WIFSIGNALED(saver.status)) {
+            std::cerr << "mosaicDrift: the saver of monitor " << failure + 1 << " was ended by signal "
+                      << WTERMSIG(saver.status) << std::endl;
+        }
+        std::cerr << std::flush;
+    }
+
+private:
+    std::vector<std::string> environmentFor(const MonitorPlace& place, int index) const
+    {
+        std::set<std::string> replaced = {followerVariable};
+        for (const auto& [name, value] : place.environment) {
+            replaced.insert(name);
+        }
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string variable = *entry;
+            if (replaced.count(variable.substr(0, variable.find('='))) == 0) {
+                variables.push_back(variable);
+            }
+        }
+        for (const auto& [name, value] : place.environment) {
+            variables.push_back(name + "=" + value);
+        }
+        variables.push_back(std::string(followerVariable) + "=" +
+                            describeFollower({static_cast<long>(getpid()), {index, place.monitor}}));
+        return variables;
+    }
+
+    int failed(const Saver& saver)
+    {
+        failure = static_cast<int>(&saver - savers.data());
+        return 1;
+    }
+
+    bool anyRunning() const
+    {
+        for (const Saver& saver : savers) {
+            if (saver.running) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void reap()
+    {
+        for (Saver& saver : savers) {
+            if (saver.running && waitpid(saver.pid, &saver.status, WNOHANG) == saver.pid) {
+                saver.running = false;
+            }
+        }
+    }
+
+    static std::vector<int> takeSignals()
+    {
+        std::vector<int> taken;
+        unsigned char number = 0;
+        while (read(signalPipe[0], &number, 1) == 1) {
+            taken.push_back(number);
+        }
+        return taken;
+    }
+
+    void addOutputs(std::vector<pollfd>& watched) const
+    {
+        for (const Saver& saver : savers) {
+            for (const int descriptor : saver.output) {
+                if (descriptor >= 0) {
+                    watched.push_back({descriptor, POLLIN, 0});
+                }
+            }
+        }
+    }
+
+    void readOutputs(const std::vector<pollfd>& watched)
+    {
+        for (const pollfd& entry : watched) {
+            if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            for (Saver& saver : savers) {
+                for (std::size_t stream = 0; stream < 2; ++stream) {
+                    if (saver.output[stream] == entry.fd) {
+                        readSome(saver, stream);
+                    }
+                }
+            }
+        }
+    }
+
+    // Reads what one stream holds now; closes it at its end.
+    static void readSome(Saver& saver, std::size_t stream)
+    {
+        char buffer[4096];
+        const ssize_t count = read(saver.output[stream], buffer, sizeof buffer);
+        if (count > 0) {
+            std::string& printed = saver.printed[stream];
+            printed.append(buffer, std::min(static_cast<std::size_t>(count), keptOutput - std::min(keptOutput, printed.size())));
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            close(saver.output[stream]);
+            saver.output[stream] = -1;
+        }
+    }
+
+    // Reads a saver's output to its end, for a short while: what the saver started could hold
+    // the pipes open.
+    static void drain(Saver& saver)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        for (std::size_t stream = 0; stream < 2; ++stream) {
+            while (saver.output[stream] >= 0 && std::chrono::steady_clock::now() < giveUp) {
+                pollfd entry = {saver.output[stream], POLLIN, 0};
+                if (poll(&entry, 1, 50) > 0) {
+                    readSome(saver, stream);
+                }
+            }
+        }
+    }
+
+    static void closeOutput(Saver& saver)
+    {
+        for (int& descriptor : saver.output) {
+            if (descriptor >= 0) {
+                close(descriptor);
+                descriptor = -1;
+            }
+        }
+    }
+
+    std::array<struct sigaction, watchedSignals.size()> previous{};
+    std::vector<Saver> savers;
+    int failure = -1;
+};
+
+}
+
+int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments)
+{
+    Leader leader;
+    const std::vector<MonitorPlace> places = monitors.cover();
+    const std::string program = runningProgram(arguments.front());
+    int status = 0;
+    for (const MonitorPlace& place : places) {
+        if (!leader.start(program, arguments, place)) {
+            status = 1;
+            break;
+        }
+    }
+    if (status == 0) {
+        status = leader.wait(monitors);
+    }
+    leader.stopAll();
+    leader.reportFailure();
+    return status;
+}
+
+std::optional<MonitorShare> followLeader()
+{
+    const std::optional<Follower> follower = parseFollower(std::getenv(followerVariable));
+    if (!follower) {
+        return std::nullopt;
+    }
+    // Killed with the leader, even when the leader is killed with SIGKILL. A leader that ended
+    // before this line left the saver to another parent: then it ends here.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != static_cast<pid_t>(follower->leader)) {
+        std::_Exit(0);
+    }
+    return follower->share;
+}

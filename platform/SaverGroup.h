@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Monitors.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One saver per monitor, each a process of its own that this process starts and leads. To the
+// host they are one program: the leader stays until the end; a stop signal to it (SIGTERM,
+// SIGINT, SIGHUP), a key or a button that reaches the monitors' covers, or any saver that ends
+// ends them all; and no saver outlives the leader, however the leader ends.
+
+// Covers the monitors, starts the program with `arguments` once for each, and waits. Returns 0
+// when they were ended as a saver is ended; 1 when one of them failed, after passing on what that
+// one printed (what the others printed is dropped, so a failure is reported once).
+int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments);
+
+// In a saver that a leader started: the monitor it shows on and its number, with its life tied to the leader's
+// from here on (a leader already gone ends it at once). Nothing in any other process.
+std::optional<MonitorShare> followLeader();
