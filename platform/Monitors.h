@@ -15,10 +15,17 @@ struct Monitor {
     bool operator==(const Monitor&) const = default;
 };
 
-// One monitor's share of the savers: its number among them (from 0) and its rectangle.
+// How a monitor's saver shows: full screen where its place says (on Wayland; on X11 it draws in
+// the leader's window over the monitor), or as a window without a frame over the monitor (on
+// Windows, whose video library sets the primary monitor's mode only).
+enum class MonitorWindow { FullScreen, Frameless };
+
+// One monitor's share of the savers: its number among them (from 0), its rectangle, and how
+// its saver shows there.
 struct MonitorShare {
     int index = 0;
     Monitor monitor;
+    MonitorWindow window = MonitorWindow::FullScreen;
 };
 
 // What the saver of one monitor is started with: the variables that put it there, and the size

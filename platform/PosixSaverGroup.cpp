@@ -1,6 +1,7 @@
 #include "platform/SaverGroup.h"
 
 #include "platform/FollowerVariable.h"
+#include "platform/System.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <set>
 
 extern char** environ;
 
@@ -112,12 +112,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
 
-        std::vector<std::string> variables = environmentFor(place, static_cast<int>(savers.size()) - 1);
-        std::vector<char*> environment;
-        for (std::string& variable : variables) {
-            environment.push_back(variable.data());
+        // The leader draws nothing itself: its own environment is the savers'.
+        for (const auto& [name, value] : place.environment) {
+            setEnvironment(name, value, Overwrite::Yes);
         }
-        environment.push_back(nullptr);
+        const int index = static_cast<int>(savers.size()) - 1;
+        setEnvironment(followerVariable, describeFollower({static_cast<long>(getpid()), {index, place.monitor}}),
+                       Overwrite::Yes);
         std::vector<std::string> words = arguments;
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -125,7 +126,7 @@ public:
         }
         argv.push_back(nullptr);
 
-        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipes[0][1]);
         close(pipes[1][1]);
@@ -214,27 +215,6 @@ public:
     }
 
 private:
-    std::vector<std::string> environmentFor(const MonitorPlace& place, int index) const
-    {
-        std::set<std::string> replaced = {followerVariable};
-        for (const auto& [name, value] : place.environment) {
-            replaced.insert(name);
-        }
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string variable = *entry;
-            if (replaced.count(variable.substr(0, variable.find('='))) == 0) {
-                variables.push_back(variable);
-            }
-        }
-        for (const auto& [name, value] : place.environment) {
-            variables.push_back(name + "=" + value);
-        }
-        variables.push_back(std::string(followerVariable) + "=" +
-                            describeFollower({static_cast<long>(getpid()), {index, place.monitor}}));
-        return variables;
-    }
-
     int failed(const Saver& saver)
     {
         failure = static_cast<int>(&saver - savers.data());

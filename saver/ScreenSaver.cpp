@@ -20,6 +20,22 @@ constexpr int recolouringsBetweenLooks = 1 << 20;
 // much per monitor, so that no two monitors show the same colours.
 constexpr std::uint32_t seedStepPerMonitor = 0x9E3779B9u;
 
+// In a host's window the mode is the window's size; on one of several monitors, the monitor's;
+// otherwise the configured size, full screen.
+std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindow* host,
+                                       const std::optional<MonitorShare>& share)
+{
+    if (host != nullptr) {
+        return std::make_unique<SdlSurface>(host->width(), host->height(), settings.bpp, SdlSurface::Mode::Windowed);
+    }
+    if (share) {
+        const SdlSurface::Mode mode =
+            share->window == MonitorWindow::Frameless ? SdlSurface::Mode::Frameless : SdlSurface::Mode::FullScreen;
+        return std::make_unique<SdlSurface>(share->monitor.width, share->monitor.height, settings.bpp, mode);
+    }
+    return std::make_unique<SdlSurface>(settings.xRes, settings.yRes, settings.bpp, SdlSurface::Mode::FullScreen);
+}
+
 std::uint32_t seedFor(const std::optional<MonitorShare>& share)
 {
     const auto clock = static_cast<std::uint32_t>(std::time(nullptr));
@@ -69,15 +85,9 @@ SdlVideo::~SdlVideo() { SDL_Quit(); }
 // In a host's window the mode is the window's size and not full screen; the host's SIGTERM ends
 // the program at once, since the window is about to be destroyed.
 ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share)
-    : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()), fullscreen(!host),
+    : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()),
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
-      surface(std::make_unique<SdlSurface>(host      ? host->width()
-                                           : share   ? share->monitor.width
-                                                     : settings.xRes,
-                                           host      ? host->height()
-                                           : share   ? share->monitor.height
-                                                     : settings.yRes,
-                                           settings.bpp, fullscreen)),
+      surface(openScreen(settings, host ? &*host : nullptr, share)),
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share)))
 {
 }

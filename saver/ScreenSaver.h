@@ -67,7 +67,6 @@ private:
     Settings settings;
     // Where the saver draws: a host's window at its size, or a full-screen mode of the settings.
     std::optional<HostWindow> host;
-    bool fullscreen = true;
     SdlVideo video;
     StopSignals stopSignals;
     // The saver created the screen's surface and knows its type, so the mosaic draws on it as

@@ -13,14 +13,14 @@ PixelArea areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w
 static_assert(SdlSurface::windowedFlags == 0x50000001u);
 static_assert(SdlSurface::fullscreenFlags == 0xD0000001u);
 
-SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, bool fullscreen)
-    : screen(setMode(width, height, bitsPerPixel, fullscreen)), format(screen->format)
+SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
+    : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format)
 {
 }
 
 // A mode that cannot be used ends the process here, without unwinding; the line goes to
 // standard output.
-SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, bool fullscreen)
+SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, Mode mode)
 {
     // The classic runtime's dummy driver makes its buffer for bpp / 8 bytes a pixel but formats
     // the screen in whole bytes, and its own clear of the new screen runs past the buffer: such
@@ -30,7 +30,8 @@ SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, bool f
         && std::string_view(driver) == "dummy") {
         failMode("the dummy video driver cannot give " + std::to_string(bitsPerPixel) + " bits a pixel", nullptr);
     }
-    SDL_Surface* screen = SDL_SetVideoMode(width, height, bitsPerPixel, fullscreen ? fullscreenFlags : windowedFlags);
+    const Uint32 flags = mode == Mode::FullScreen ? fullscreenFlags : mode == Mode::Frameless ? framelessFlags : windowedFlags;
+    SDL_Surface* screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
     if (screen == nullptr) {
         failMode(SDL_GetError(), nullptr);
     }

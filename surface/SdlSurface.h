@@ -16,9 +16,13 @@
 // putPixel or paintPending), exactly as the calls in their order would have left the pixels.
 class SdlSurface final : public Surface {
 public:
+    // A window (a host's, where the runtime is given one), the whole screen, or a window without
+    // a frame at a place set beforehand (SDL_VIDEO_WINDOW_POS).
+    enum class Mode { Windowed, FullScreen, Frameless };
+
     // Sets the video mode; when SDL refuses it, or hands back a screen that cannot be drawn on
     // safely, prints why and ends the process with status 1.
-    SdlSurface(int width, int height, int bitsPerPixel, bool fullscreen);
+    SdlSurface(int width, int height, int bitsPerPixel, Mode mode);
     ~SdlSurface() override;
 
     SdlSurface(const SdlSurface&) = delete;
@@ -43,12 +47,13 @@ public:
     // when it can: it needs pixels, 1 to 4 bytes a pixel, and rows that hold its width.
     static std::string unusableScreen(const SDL_Surface& screen);
 
-    // The flags handed to SDL_SetVideoMode for a windowed or a full-screen mode.
+    // The flags handed to SDL_SetVideoMode for each mode.
     static constexpr Uint32 windowedFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
     static constexpr Uint32 fullscreenFlags = windowedFlags | SDL_FULLSCREEN;
+    static constexpr Uint32 framelessFlags = windowedFlags | SDL_NOFRAME;
 
 private:
-    static SDL_Surface* setMode(int width, int height, int bitsPerPixel, bool fullscreen);
+    static SDL_Surface* setMode(int width, int height, int bitsPerPixel, Mode mode);
     // Prints "Can't set video mode: " and the reason, and ends the process with status 1.
     [[noreturn]] static void failMode(const std::string& reason, SDL_Surface* screen);
     bool holdsBack() const;

@@ -10,7 +10,8 @@ SdlScreen::SdlScreen(int width, int height, int bitsPerPixel, bool fullscreen)
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         throw std::runtime_error(SDL_GetError());
     }
-    drawing = std::make_unique<SdlSurface>(width, height, bitsPerPixel, fullscreen);
+    drawing = std::make_unique<SdlSurface>(width, height, bitsPerPixel,
+                                           fullscreen ? SdlSurface::Mode::FullScreen : SdlSurface::Mode::Windowed);
     // A new dummy screen can hold what an earlier one left in memory.
     drawing->clear();
 }
