@@ -140,7 +140,7 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
             return answeringRefusals(configPath, read, desktop, [&] {
                 // Refused or reset here, once, before any saver starts.
                 readSettings(ConfigFile(read));
-                return leadSavers(*monitors, arguments);
+                return leadSavers(*monitors, thisProgram(arguments.front()), arguments);
             });
         }
     }

@@ -40,18 +40,6 @@ extern "C" void passOn(int signal)
     errno = saved;
 }
 
-// The program as the kernel ran it: the same file, whatever became of the path it was started by.
-std::string runningProgram(const std::string& fallback)
-{
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return fallback;
-    }
-    path.resize(static_cast<std::size_t>(length));
-    return path;
-}
-
 // One monitor's saver: its process, and what it printed on standard output and standard error.
 struct Saver {
     pid_t pid = -1;
@@ -323,11 +311,22 @@ private:
 
 }
 
-int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments)
+// The program as the kernel ran it: the same file, whatever became of the path it was started by.
+std::string thisProgram(const std::string& started)
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        return started;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
 {
     Leader leader;
     const std::vector<MonitorPlace> places = monitors.cover();
-    const std::string program = runningProgram(arguments.front());
     int status = 0;
     for (const MonitorPlace& place : places) {
         if (!leader.start(program, arguments, place)) {

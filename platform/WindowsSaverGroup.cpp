@@ -47,7 +47,9 @@ struct Handle {
 
 // The savers run in a job that ends them all when its last handle closes: the leader holds the
 // only one, so however the leader ends, no saver outlives it.
-int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments)
+std::string thisProgram(const std::string& started) { return programPath(started.c_str()); }
+
+int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
 {
     Handle job{CreateJobObjectW(nullptr, nullptr)};
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -58,7 +60,8 @@ int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments)
                   << std::endl;
         return 1;
     }
-    std::wstring command = quoted(widen(programPath(arguments.front().c_str())));
+    const std::wstring file = widen(program);
+    std::wstring command = quoted(file);
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         command += L" " + quoted(widen(arguments[i]));
     }
@@ -79,7 +82,7 @@ int leadSavers(Monitors& monitors, const std::vector<std::string>& arguments)
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
         std::wstring line = command;
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+        if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                             &startup, &started)) {
             std::cerr << "mosaicDrift: cannot start the saver of monitor " << index + 1 << " (error " << GetLastError()
                       << ")" << std::endl;
