@@ -21,9 +21,18 @@ using namespace std::chrono_literals;
 constexpr int width = 320;
 constexpr int height = 240;
 
+struct Output {
+    int width;
+    int height;
+};
+
+// A headless sway of the test's own, with its outputs side by side from the left, and Xwayland
+// when asked for.
 class OnSway : public testing::Test {
 protected:
-    OnSway()
+    OnSway() : OnSway({{width, height}}, false) {}
+
+    OnSway(std::vector<Output> outputs, bool xwayland) : outputs(std::move(outputs))
     {
         std::filesystem::create_directories(dir / "saver");
         std::filesystem::create_directories(runtime());
@@ -32,13 +41,23 @@ protected:
         writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = " + std::to_string(width) + "\nyRes = "
                                                           + std::to_string(height)
                                                           + "\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
-        writeFile(dir / "sway.conf", "xwayland disable\noutput HEADLESS-1 resolution " + std::to_string(width) + "x"
-                                         + std::to_string(height) + " bg #000000 solid_color\ndefault_border none\n");
+        std::string config = xwayland ? "xwayland enable\n" : "xwayland disable\n";
+        int left = 0;
+        for (std::size_t i = 0; i < this->outputs.size(); ++i) {
+            const Output& output = this->outputs[i];
+            config += "output " + outputName(i) + " resolution " + std::to_string(output.width) + "x"
+                + std::to_string(output.height) + " position " + std::to_string(left) + " 0 bg #000000 solid_color\n";
+            left += output.width;
+        }
+        writeFile(dir / "sway.conf", config + "default_border none\n");
         std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
         handToUnprivileged(runtime());
         handToUnprivileged(dir / "home");
         Environment serverEnvironment = base();
-        serverEnvironment.set("WLR_BACKENDS", "headless").set("WLR_LIBINPUT_NO_DEVICES", "1").set("WLR_RENDERER", "pixman");
+        serverEnvironment.set("WLR_BACKENDS", "headless")
+            .set("WLR_HEADLESS_OUTPUTS", std::to_string(this->outputs.size()))
+            .set("WLR_LIBINPUT_NO_DEVICES", "1")
+            .set("WLR_RENDERER", "pixman");
         compositor = std::make_unique<Process>(asUnprivileged({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
                                                dir.path());
         waitUntil(5s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); });
@@ -50,6 +69,7 @@ protected:
         compositor->wait(10s);
     }
 
+    static std::string outputName(std::size_t index) { return "HEADLESS-" + std::to_string(index + 1); }
     std::filesystem::path runtime() const { return dir / "run"; }
     std::filesystem::path program() const { return dir / "saver" / "mosaicDrift"; }
 
@@ -77,37 +97,105 @@ protected:
         return environment;
     }
 
+    // A client of sway's Xwayland, which sway starts when the first one comes: the display is
+    // the one sway gives the programs it starts.
+    Environment x11Client() const
+    {
+        const std::filesystem::path said = runtime() / "display";
+        run({"swaymsg", "exec", "echo $DISPLAY > " + said.string()});
+        waitUntil(5s, [&] { return std::filesystem::exists(said) && !readFile(said).empty(); });
+        std::string display = readFile(said);
+        display.erase(display.find_last_not_of('\n') + 1);
+        Environment environment = base();
+        environment.set("DISPLAY", display);
+        return environment;
+    }
+
     ProcessResult run(const std::vector<std::string>& command) const
     {
         return runProcess(asUnprivileged(command), client(), dir.path(), 20s);
     }
 
-    VirtualDisplay::Picture screenshot() const
+    // One output's picture.
+    VirtualDisplay::Picture screenshot(std::size_t output = 0) const
     {
         const std::string shot = (runtime() / "shot.png").string();
-        run({"grim", shot});
+        run({"grim", "-o", outputName(output), shot});
         const ProcessResult rgb = runProcess({"convert", shot, "-depth", "8", "rgb:-"}, Environment::current(), dir.path());
-        return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
+        return VirtualDisplay::Picture{outputs[output].width, outputs[output].height,
+                                       std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
     }
 
-    // Waits for the saver's view in the compositor's tree and for its colours on the output.
+    // Waits for colour on every output.
+    bool colourOnEveryOutput() const
+    {
+        for (std::size_t output = 0; output < outputs.size(); ++output) {
+            const bool shows = waitUntil(
+                10s,
+                [&] {
+                    const VirtualDisplay::Picture picture = screenshot(output);
+                    return picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3
+                        && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
+                },
+                100ms);
+            if (!shows) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Waits for the saver's view in the compositor's tree and for its colours on the outputs.
     bool colourShows() const
     {
         waitUntil(
             10s,
             [&] { return run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos; },
             100ms);
-        return waitUntil(
-            10s,
-            [&] {
-                const VirtualDisplay::Picture picture = screenshot();
-                return picture.rgb.size() == static_cast<std::size_t>(width) * height * 3
-                    && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
-            },
-            100ms);
+        return colourOnEveryOutput();
+    }
+
+    // The README's swayidle line: its timeout starts the saver (one process for each output, and
+    // the leader when there are several), and activity runs its resume line, which ends it all.
+    void idleStartsItAndResumeEndsIt(std::size_t processes)
+    {
+        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
+                     client(), dir.path());
+        waitUntil(10s, [&] { return runningProgram(program()).size() == processes; });
+        ASSERT_EQ(runningProgram(program()).size(), processes);
+        ASSERT_TRUE(colourShows());
+        // Idle goes on while the saver runs: nothing resumes until the user comes back.
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_EQ(runningProgram(program()).size(), processes);
+        // A key from a new virtual keyboard; the seat needs a moment to take it.
+        run({"wtype", "-s", "500", "x"});
+        waitUntil(2s, [&] { return runningProgram(program()).empty(); });
+        EXPECT_TRUE(runningProgram(program()).empty());
+        kill(idle.pid(), SIGTERM);
+        const ProcessResult log = idle.wait(5s);
+        EXPECT_NE(log.err.find("Cmd exec " + program().string() + " /s"), std::string::npos) << log.err;
+        EXPECT_NE(log.err.find("Cmd exec pkill -TERM -x mosaicDrift"), std::string::npos) << log.err;
+        run({"pkill", "-TERM", "-x", "mosaicDrift"});
+    }
+
+    // SIGTERM to the started process ends every saver with status 0; SIGKILL to it leaves none
+    // after a second.
+    void stopsEndAll(const Environment& environment)
+    {
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            Process saver(asUnprivileged({program().string(), "/s"}), environment, dir.path());
+            ASSERT_TRUE(colourOnEveryOutput()) << "signal " << signal;
+            ASSERT_EQ(runningProgram(program()).size(), outputs.size() + 1) << "signal " << signal;
+            kill(saver.pid(), signal);
+            const ProcessResult result = saver.wait(5s);
+            EXPECT_EQ(result.status, signal == SIGTERM ? 0 : 128 + SIGKILL) << "signal " << signal << "\n" << result.err;
+            EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }))
+                << "signal " << signal << ": a saver outlived the started process";
+        }
     }
 
     TempDir dir{Reach::AnyUser};
+    std::vector<Output> outputs;
     std::unique_ptr<Process> compositor;
 };
 
@@ -133,27 +221,65 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
     }
 }
 
-// The README's swayidle line: its timeout starts the saver, and activity runs its resume line,
-// which ends it.
 TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 {
-    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
-                 client(), dir.path());
-    waitUntil(10s, [&] { return !runningProgram(program()).empty(); });
-    ASSERT_EQ(runningProgram(program()).size(), 1u);
+    idleStartsItAndResumeEndsIt(1);
+}
+
+// Two outputs of different sizes. Natively on Wayland, the saver covers each with a full-screen
+// saver of its own at the output's size; a key on the output that has the keyboard ends them all.
+class OnTwoOutputs : public OnSway {
+protected:
+    OnTwoOutputs() : OnSway({{640, 480}, {800, 600}}, false) {}
+};
+
+// The same outputs seen by X11 clients through sway's Xwayland: the saver's own windows cover
+// them, whatever the window manager would do with a full-screen window.
+class OnTwoOutputsOfXwayland : public OnSway {
+protected:
+    OnTwoOutputsOfXwayland() : OnSway({{640, 480}, {800, 600}}, true) {}
+};
+
+TEST_F(OnTwoOutputs, EachOutputShowsAMosaicOfItsOwnAndAKeyEndsAll)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
     ASSERT_TRUE(colourShows());
-    // Idle goes on while the saver runs: nothing resumes until the user comes back.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(runningProgram(program()).size(), 1u);
-    // A key from a new virtual keyboard; the seat needs a moment to take it.
+    EXPECT_EQ(runningProgram(program()).size(), 3u);
+    const VirtualDisplay::Picture first = screenshot(0);
+    const VirtualDisplay::Picture second = screenshot(1);
+    expectTiles(first, 15, 20);
+    expectTiles(second, 15, 20);
     run({"wtype", "-s", "500", "x"});
-    waitUntil(2s, [&] { return runningProgram(program()).empty(); });
-    EXPECT_TRUE(runningProgram(program()).empty());
-    kill(idle.pid(), SIGTERM);
-    const ProcessResult log = idle.wait(5s);
-    EXPECT_NE(log.err.find("Cmd exec " + program().string() + " /s"), std::string::npos) << log.err;
-    EXPECT_NE(log.err.find("Cmd exec pkill -TERM -x mosaicDrift"), std::string::npos) << log.err;
-    run({"pkill", "-TERM", "-x", "mosaicDrift"});
+    const ProcessResult result = saver.wait(5s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+TEST_F(OnTwoOutputs, SwayidleStartsItAndItsResumeLineEndsIt)
+{
+    idleStartsItAndResumeEndsIt(3);
+}
+
+TEST_F(OnTwoOutputsOfXwayland, EachOutputShowsAMosaicOfItsOwn)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), x11Client(), dir.path());
+    ASSERT_TRUE(colourOnEveryOutput());
+    EXPECT_EQ(runningProgram(program()).size(), 3u);
+    expectTiles(screenshot(0), 15, 20);
+    expectTiles(screenshot(1), 15, 20);
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
+}
+
+TEST_F(OnTwoOutputs, SigtermEndsAllAndSigkillLeavesNone)
+{
+    stopsEndAll(client());
+}
+
+TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone)
+{
+    stopsEndAll(x11Client());
 }
 
 }
