@@ -1,8 +1,10 @@
 # Sourced by ./run.sh, ./test.sh and the other scripts: installs the Debian packages that are
 # missing, as root or through sudo; otherwise names them and stops.
 
-# What building the program needs.
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev libx11-dev)
+# What building the program needs: the compiler, SDL 1.2, and the X11 and Wayland client
+# libraries that find the monitors (RandR, Xinerama on older X servers, Wayland outputs).
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev libx11-dev libxrandr-dev libxinerama-dev
+    libwayland-dev)
 # What showing it on a machine without a display needs: a virtual X server, a key press to end
 # the saver, and a screenshot.
 HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
@@ -12,8 +14,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db grof
 
 # The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
 # (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,
-# screenshot tool and virtual keyboard; and xss-lock with a stand-in logind on a private bus.
-DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype procps
+# screenshot tool and virtual keyboard, and Xwayland for X11 clients on its outputs; and xss-lock
+# with a stand-in logind on a private bus. xrandr splits a virtual X screen into monitors.
+DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype xwayland procps
     xss-lock python3-dbusmock dbus)
 
 # The Windows build: the mingw-w64 cross compiler, what builds SDL from its Debian source

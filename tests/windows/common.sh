@@ -70,6 +70,10 @@ expect_saver_tiles() {
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
 }
 
+# Writes the screen as 8-bit RGB triples, row after row, to FILE. A test may put another screen
+# in its place.
+screen_rgb() { xwd -root -silent | convert xwd:- -depth 8 rgb:"$1"; }
+
 # Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
 # LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
 # being shown may catch it half drawn: a few are taken before the check counts as failed.
@@ -77,13 +81,13 @@ expect_tiles() {
     local width=$1 height=$2 rows=$3 cols=$4 least=$5 shot said=""
     shot=$(mktemp)
     for _ in $(seq 1 50); do
-        xwd -root -silent | convert xwd:- -depth 8 rgb:"$shot"
+        screen_rgb "$shot"
         [ "$(tr -d '\0' <"$shot" | head -c 1 | wc -c)" = 1 ] && break
         sleep 0.2
     done
     sleep 1
     for _ in 1 2 3 4 5; do
-        xwd -root -silent | convert xwd:- -depth 8 rgb:"$shot"
+        screen_rgb "$shot"
         said=$(/usr/bin/python3 - "$shot" "$width" "$height" "$rows" "$cols" "$least" 2>&1 <<'PY'
 import sys
 path, width, height, rows, cols, least = sys.argv[1], *map(int, sys.argv[2:])
