@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The saver's frames on a virtual X server of 1024 x 768 (no GPU), for both SDL runtimes and
 # the runtime settings that change what a frame costs: frames per second and the CPU time of
-# the saver and the X server per presented frame. SECONDS (default 5) per setting.
+# the saver and the X server per presented frame. SECONDS (default 5) per setting. Then the
+# program itself as a host starts it, on one monitor and on two (a 2048 x 768 screen split into
+# two monitors): the time until every monitor shows the mosaic, and the CPU seconds per second
+# of all its processes and the X server together.
 #
 #   scripts/display-bench.sh [SECONDS]
 set -euo pipefail
@@ -39,3 +42,47 @@ for mosaic in "64x48 tiles" "one pixel per tile"; do
     measure "default runtime, software, vblank sync (the saver's)" "$mosaic" SDL_RENDER_DRIVER=software SDL12COMPAT_SYNC_TO_VBLANK=1
     measure "classic runtime" "$mosaic" LD_LIBRARY_PATH="$classic"
 done
+
+# Clock ticks of CPU (user and system) that the processes have used so far.
+cpu_ticks() {
+    local pid ticks=0
+    for pid in "$@"; do
+        [ -r "/proc/$pid/stat" ] && ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+    done
+    echo "$ticks"
+}
+
+program_run() {
+    local monitors=$1 folder leader covered saver xserver
+    stop_xvfb
+    start_xvfb $((1024 * monitors)) 768
+    if [ "$monitors" = 2 ]; then
+        xrandr --setmonitor left 1024/271x768/203+0+0 screen >/dev/null
+        xrandr --setmonitor right 1024/271x768/203+1024+0 none >/dev/null
+    fi
+    folder=$(mktemp -d)
+    cp build/mosaicDrift "$folder/"
+    cp "$config" "$folder/mosaicDrift.conf"
+    local points=(512,384)
+    [ "$monitors" = 1 ] || points+=(1536,384)
+    read -r covered leader < <(build/bench/cover_time "$folder/mosaicDrift" "${points[@]}")
+    sleep 1
+    local processes=("$leader" $(pgrep -P "$leader" || true))
+    saver=$(cpu_ticks "${processes[@]}")
+    xserver=$(cpu_ticks "$XVFB_PID")
+    sleep "$seconds"
+    saver=$(($(cpu_ticks "${processes[@]}") - saver))
+    xserver=$(($(cpu_ticks "$XVFB_PID") - xserver))
+    kill -TERM "$leader"
+    while kill -0 "$leader" 2>/dev/null; do sleep 0.05; done
+    rm -rf "$folder"
+    awk -v label="the program on $monitors monitor(s) of 1024 x 768:" -v covered="$covered" -v count="${#processes[@]}" \
+        -v saver="$saver" -v xserver="$xserver" -v tick="$(getconf CLK_TCK)" -v seconds="$seconds" 'BEGIN {
+        printf "%-58s%6d ms until covered, %d processes, %5.2f CPU s per second (saver %5.2f, X server %5.2f)\n",
+            label, covered, count, (saver + xserver) / tick / seconds, saver / tick / seconds, xserver / tick / seconds }'
+}
+
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift cover_time >/dev/null
+printf 'xRes = 1024\nyRes = 768\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' >"$config"
+program_run 1
+program_run 2

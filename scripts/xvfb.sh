@@ -23,7 +23,8 @@ start_xvfb() {
     local width=$1 height=$2 fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # It does not reset when its last client leaves, which would forget monitors set with xrandr.
+    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     local number=""
     read -r -t 20 number <"$fifo" || true
