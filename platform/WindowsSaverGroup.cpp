@@ -32,6 +32,32 @@ std::wstring quoted(const std::wstring& word)
     return result + L"\"";
 }
 
+// How long the leader looks for the savers' windows, to put them above every other window.
+constexpr DWORD raisePatienceMs = 5000;
+constexpr DWORD raiseRetryMs = 50;
+
+// The visible top-level window of a process, or null.
+HWND windowOf(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == search->process && IsWindowVisible(window)) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Closes its handle with its owner.
 struct Handle {
     HANDLE handle = nullptr;
@@ -93,6 +119,33 @@ int leadSavers(Monitors& monitors, const std::string& program, const std::vector
         ResumeThread(started.hThread);
         CloseHandle(started.hThread);
         savers.push_back(started.hProcess);
+    }
+
+    // A window without a frame is an ordinary window: each is put above every other, the
+    // taskbar too, and the first gets the keyboard, which the leader may give since the host
+    // started it in the foreground. A saver that ends meanwhile stops the search.
+    std::vector<bool> raised(savers.size(), false);
+    for (DWORD waited = 0; status == 0 && !savers.empty() && waited < raisePatienceMs; waited += raiseRetryMs) {
+        bool all = true;
+        for (std::size_t index = 0; index < savers.size(); ++index) {
+            if (raised[index]) {
+                continue;
+            }
+            const HWND window = windowOf(GetProcessId(savers[index]));
+            if (window == nullptr) {
+                all = false;
+                continue;
+            }
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (index == 0) {
+                SetForegroundWindow(window);
+            }
+            raised[index] = true;
+        }
+        if (all || WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), FALSE, raiseRetryMs) !=
+                       WAIT_TIMEOUT) {
+            break;
+        }
     }
 
     if (status == 0 && !savers.empty()) {

@@ -2,7 +2,9 @@
 // split into two RandR monitors of 1024 x 768, with no window manager. Each monitor gets a saver
 // of its own, edge to edge, and the started process leads them: a key, a button or a stop signal
 // ends them all, and killing it leaves none behind. With one monitor it stays one process.
+#include "../FakeTools.h"
 #include "../Process.h"
+#include "launcher/DefaultConfig.h"
 #include "TileCheck.h"
 #include "VirtualDisplay.h"
 
@@ -113,6 +115,46 @@ TEST_F(EveryMonitor, AKeyAButtonOrAStopSignalEndsThemAll)
         EXPECT_FALSE(result.timedOut) << c.name;
         EXPECT_EQ(result.status, c.signal == SIGKILL ? 128 + SIGKILL : 0) << c.name << "\n" << result.err;
         EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); })) << c.name << ": a saver outlived it";
+    }
+}
+
+// The settings are read once, by the started process, before any saver starts: a missing one
+// resets the file with the usual two boxes, once; a refused one is said once, in a box and on
+// standard error.
+TEST_F(EveryMonitor, TheSettingsAreResetOrRefusedOnceBeforeAnySaverStarts)
+{
+    struct Case {
+        const char* name;
+        std::string config;
+        int status;
+        std::vector<std::string> boxes;
+        std::string err;
+    };
+    const std::string config = (dir / "saver" / "mosaicDrift.conf").string();
+    const Case cases[] = {
+        {"a missing setting", "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 20\n", 0, {"--error", "--info"}, ""},
+        {"a refused setting", "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 0\nspeed = 300\n", 1, {"--error"},
+         "mosaicDrift: " + config + ": cols = 0: the mosaic needs at least one column\n"},
+    };
+    for (const Case& c : cases) {
+        FakeTools tools(dir / "tools");
+        writeFile(config, c.config);
+        Environment environment = tools.environment();
+        environment.set("DISPLAY", display.name()).unset("SDL_VIDEODRIVER").set("HOME", (dir / "home").string());
+        const ProcessResult result = runProcess({program().string(), "/s"}, environment, dir.path(), 20s);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        std::vector<std::string> boxes;
+        for (const std::vector<std::string>& call : tools.calls()) {
+            boxes.push_back(call.size() > 1 ? call[1] : call[0]);
+        }
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(readFile(config), defaultConfigFileText()) << c.name;
+        } else {
+            EXPECT_EQ(readFile(config), c.config) << c.name;
+        }
+        std::filesystem::remove_all(dir / "tools");
     }
 }
 
