@@ -1,7 +1,6 @@
 #include "platform/SaverGroup.h"
 
 #include "platform/FollowerVariable.h"
-#include "platform/System.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 extern char** environ;
 
@@ -91,6 +92,9 @@ public:
             if (pipe2(pipes[stream].data(), O_CLOEXEC) != 0) {
                 std::cerr << "mosaicDrift: cannot start the saver of monitor " << savers.size() << ": "
                           << std::strerror(errno) << std::endl;
+                if (stream == 1) {
+                    close(pipes[0][1]);
+                }
                 return false;
             }
             saver.output[stream] = pipes[stream][0];
@@ -100,13 +104,12 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
 
-        // The leader draws nothing itself: its own environment is the savers'.
-        for (const auto& [name, value] : place.environment) {
-            setEnvironment(name, value, Overwrite::Yes);
+        std::vector<std::string> variables = environmentFor(place, static_cast<int>(savers.size()) - 1);
+        std::vector<char*> environment;
+        for (std::string& variable : variables) {
+            environment.push_back(variable.data());
         }
-        const int index = static_cast<int>(savers.size()) - 1;
-        setEnvironment(followerVariable, describeFollower({static_cast<long>(getpid()), {index, place.monitor}}),
-                       Overwrite::Yes);
+        environment.push_back(nullptr);
         std::vector<std::string> words = arguments;
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -114,7 +117,7 @@ public:
         }
         argv.push_back(nullptr);
 
-        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         close(pipes[0][1]);
         close(pipes[1][1]);
@@ -203,6 +206,27 @@ public:
     }
 
 private:
+    // This process's environment with the place's variables and the follower variable in it.
+    static std::vector<std::string> environmentFor(const MonitorPlace& place, int index)
+    {
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : place.environment) {
+            variables.push_back(name + "=" + value);
+        }
+        variables.push_back(std::string(followerVariable) + "=" +
+                            describeFollower({static_cast<long>(getpid()), {index, place.monitor}}));
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view variable = *entry;
+            const std::string_view name = variable.substr(0, variable.find('='));
+            const bool replaced = name == followerVariable || std::any_of(place.environment.begin(), place.environment.end(),
+                                                                         [&](const auto& set) { return set.first == name; });
+            if (!replaced) {
+                variables.emplace_back(variable);
+            }
+        }
+        return variables;
+    }
+
     int failed(const Saver& saver)
     {
         failure = static_cast<int>(&saver - savers.data());

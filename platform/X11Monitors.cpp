@@ -57,6 +57,8 @@ std::vector<Monitor> findMonitors(Display* display)
 // (override-redirect), so that no window manager can move them or put a panel over them; each
 // monitor's saver draws in one as in a host's window. The keyboard and the pointer are grabbed
 // by the first, so a key or a button anywhere reaches the leader, whichever window has focus.
+// The windows select no input of their own: a button press goes to one client only, and without
+// a grab it is the saver's, which then ends as it does on its own.
 class X11Monitors final : public Monitors {
 public:
     X11Monitors(Display* display, std::vector<Monitor> found) : Monitors(std::move(found)), display(display) {}
@@ -78,12 +80,11 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask;
         for (const Monitor& monitor : list()) {
             const Window window = XCreateWindow(
                 display, RootWindow(display, screen), monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
                 static_cast<unsigned>(monitor.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+                CWOverrideRedirect | CWBackPixel, &attributes);
             XStoreName(display, window, "mosaicDrift");
             XMapRaised(display, window);
             windows.push_back(window);
