@@ -88,6 +88,14 @@ protected:
         }
     }
 
+    // Forgets the savers of an earlier case.
+    void forgetSavers() const
+    {
+        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
+            std::filesystem::remove(dir / ("pid." + std::to_string(i)));
+        }
+    }
+
     // Whether any saver's process is still there.
     bool anySaverLeft() const
     {
@@ -138,9 +146,7 @@ TEST_F(SaverGroup, AFailureIsReportedOnceAndEndsAll)
          "mosaicDrift: the saver of monitor 1 was ended by signal 11\n"},
     };
     for (const Case& c : cases) {
-        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
-            std::filesystem::remove(dir / ("pid." + std::to_string(i)));
-        }
+        forgetSavers();
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int status = lead(saver(c.body));
@@ -159,9 +165,7 @@ TEST_F(SaverGroup, AStopSignalOrAKeyOnTheCoversEndsAll)
 {
     const int stops[] = {SIGTERM, SIGINT, SIGHUP, 0};
     for (const int stop : stops) {
-        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
-            std::filesystem::remove(dir / ("pid." + std::to_string(i)));
-        }
+        forgetSavers();
         // With SIGTERM, one saver does not listen, and is killed once its time is up.
         const std::string ignoring = stop == SIGTERM ? "[ \"$index\" = 2 ] && trap '' TERM\n" : "";
         const std::string program = saver(ignoring + "while :; do sleep 0.05; done");
