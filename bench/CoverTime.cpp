@@ -1,36 +1,76 @@
-// The time from starting the program until every monitor shows the mosaic: it starts
-// PROGRAM /s and reads one pixel at the middle of each monitor's rectangle every millisecond
-// until none is black. Run by scripts/display-bench.sh on a virtual X server.
+// The time from starting the program until every monitor is covered: it paints the desktop
+// (the root window) in a colour of its own, starts PROGRAM /s, and reads each monitor's
+// rectangle until no monitor shows the desktop at its middle ("hidden"), then until each shows
+// some colour of the mosaic, which starts black ("coloured"). Run by scripts/display-bench.sh on
+// a virtual X server of 24 bits.
 //
-//   cover_time PROGRAM X,Y [X,Y ...]
+//   cover_time PROGRAM X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <spawn.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
-#include <utility>
 #include <vector>
 
 extern char** environ;
 
+namespace {
+
+constexpr unsigned long desktopColour = 0x123456;
+constexpr auto patience = std::chrono::seconds(30);
+
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+bool hidden(Display* display, Window root, const Area& area)
+{
+    XImage* pixel = XGetImage(display, root, area.x + area.width / 2, area.y + area.height / 2, 1, 1, AllPlanes, ZPixmap);
+    const bool covered = pixel != nullptr && XGetPixel(pixel, 0, 0) != desktopColour;
+    if (pixel != nullptr) {
+        XDestroyImage(pixel);
+    }
+    return covered;
+}
+
+bool coloured(Display* display, Window root, const Area& area)
+{
+    XImage* image = XGetImage(display, root, area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    bool found = false;
+    for (int y = 0; image != nullptr && y < area.height && !found; ++y) {
+        for (int x = 0; x < area.width && !found; ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            found = value != 0 && value != desktopColour;
+        }
+    }
+    if (image != nullptr) {
+        XDestroyImage(image);
+    }
+    return found;
+}
+
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: cover_time PROGRAM X,Y [X,Y ...]\n");
-        return 2;
-    }
-    std::vector<std::pair<int, int>> points;
+    std::vector<Area> areas;
     for (int i = 2; i < argc; ++i) {
-        int x = 0;
-        int y = 0;
-        if (std::sscanf(argv[i], "%d,%d", &x, &y) != 2) {
-            std::fprintf(stderr, "cover_time: not a point: %s\n", argv[i]);
+        Area area;
+        if (std::sscanf(argv[i], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4) {
+            std::fprintf(stderr, "cover_time: not a rectangle: %s\n", argv[i]);
             return 2;
         }
-        points.emplace_back(x, y);
+        areas.push_back(area);
+    }
+    if (areas.empty()) {
+        std::fprintf(stderr, "usage: cover_time PROGRAM X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...]\n");
+        return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -38,6 +78,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, desktopColour);
+    XClearWindow(display, root);
+    XSync(display, False);
+
     char saverSwitch[] = "/s";
     char* arguments[] = {argv[1], saverSwitch, nullptr};
     const auto start = std::chrono::steady_clock::now();
@@ -46,24 +90,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cover_time: cannot start %s\n", argv[1]);
         return 1;
     }
-    const auto giveUp = start + std::chrono::seconds(30);
-    for (;;) {
-        bool covered = true;
-        for (const auto& [x, y] : points) {
-            XImage* pixel = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-            covered = covered && pixel != nullptr && XGetPixel(pixel, 0, 0) != 0;
-            if (pixel != nullptr) {
-                XDestroyImage(pixel);
+    const auto until = [&](bool (*shows)(Display*, Window, const Area&)) {
+        for (;;) {
+            bool all = true;
+            for (const Area& area : areas) {
+                all = all && shows(display, root, area);
             }
+            if (all || std::chrono::steady_clock::now() > start + patience) {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (covered || std::chrono::steady_clock::now() > giveUp) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double hiddenAfter = until(hidden);
+    const double colouredAfter = until(coloured);
     // The saver's process id for the caller, which measures and ends it.
-    std::printf("%.0f %d\n", elapsed, static_cast<int>(saver));
+    std::printf("%.0f %.0f %d\n", hiddenAfter, colouredAfter, static_cast<int>(saver));
     std::fflush(stdout);
     XCloseDisplay(display);
     return 0;

@@ -53,7 +53,7 @@ cpu_ticks() {
 }
 
 program_run() {
-    local monitors=$1 folder leader covered saver xserver
+    local monitors=$1 folder leader hidden coloured saver xserver
     stop_xvfb
     start_xvfb $((1024 * monitors)) 768
     if [ "$monitors" = 2 ]; then
@@ -63,9 +63,9 @@ program_run() {
     folder=$(mktemp -d)
     cp build/mosaicDrift "$folder/"
     cp "$config" "$folder/mosaicDrift.conf"
-    local points=(512,384)
-    [ "$monitors" = 1 ] || points+=(1536,384)
-    read -r covered leader < <(build/bench/cover_time "$folder/mosaicDrift" "${points[@]}")
+    local areas=(0,0,1024,768)
+    [ "$monitors" = 1 ] || areas+=(1024,0,1024,768)
+    read -r hidden coloured leader < <(build/bench/cover_time "$folder/mosaicDrift" "${areas[@]}")
     sleep 1
     local processes=("$leader" $(pgrep -P "$leader" || true))
     saver=$(cpu_ticks "${processes[@]}")
@@ -76,10 +76,12 @@ program_run() {
     kill -TERM "$leader"
     while kill -0 "$leader" 2>/dev/null; do sleep 0.05; done
     rm -rf "$folder"
-    awk -v label="the program on $monitors monitor(s) of 1024 x 768:" -v covered="$covered" -v count="${#processes[@]}" \
-        -v saver="$saver" -v xserver="$xserver" -v tick="$(getconf CLK_TCK)" -v seconds="$seconds" 'BEGIN {
-        printf "%-58s%6d ms until covered, %d processes, %5.2f CPU s per second (saver %5.2f, X server %5.2f)\n",
-            label, covered, count, (saver + xserver) / tick / seconds, saver / tick / seconds, xserver / tick / seconds }'
+    awk -v label="the program on $monitors monitor(s) of 1024 x 768:" -v hidden="$hidden" -v coloured="$coloured" \
+        -v count="${#processes[@]}" -v saver="$saver" -v xserver="$xserver" -v tick="$(getconf CLK_TCK)" \
+        -v seconds="$seconds" 'BEGIN {
+        printf "%-50s desktop hidden after %4d ms, mosaic on each after %4d ms, %d processes, " \
+            "%5.2f CPU s per second (saver %5.2f, X server %5.2f)\n", label, hidden, coloured, count,
+            (saver + xserver) / tick / seconds, saver / tick / seconds, xserver / tick / seconds }'
 }
 
 cmake --build --preset default -j "$(nproc)" --target mosaicDrift cover_time >/dev/null
