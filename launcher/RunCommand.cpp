@@ -94,9 +94,6 @@ int answeringRefusals(const std::string& configPath, const std::string& read, De
     } catch (const HostWindow::Refused& refused) {
         std::cerr << "mosaicDrift: " << refused.what << std::endl;
         return 1;
-    } catch (const Monitors::Refused& refused) {
-        std::cerr << "mosaicDrift: " << refused.what << std::endl;
-        return 1;
     } catch (const UnusableSetting& refused) {
         const std::string line = "mosaicDrift: " + read + ": " + refused.what;
         std::cerr << line << std::endl;

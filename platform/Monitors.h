@@ -48,17 +48,12 @@ public:
 
     const std::vector<Monitor>& list() const { return monitors; }
 
-    // Makes each monitor ready for its saver and says where that saver draws. Throws
-    // Monitors::Refused when the display refuses.
+    // Makes each monitor ready for its saver and says where that saver draws.
     virtual std::vector<MonitorPlace> cover() = 0;
     // A descriptor that turns readable when input for the covers may have arrived, or -1.
     virtual int inputDescriptor() const { return -1; }
     // True once a key press or a mouse button has reached the covers.
     virtual bool stopInputArrived() { return false; }
-
-    struct Refused {
-        std::string what;
-    };
 
 protected:
     explicit Monitors(std::vector<Monitor> monitors) : monitors(std::move(monitors)) {}

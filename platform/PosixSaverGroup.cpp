@@ -52,11 +52,14 @@ struct Saver {
 
 class Leader {
 public:
+    // Watches for the stop signals and the savers' ends; watching() says whether it can.
     Leader()
     {
         if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            throw Monitors::Refused{std::string("cannot watch for signals: ") + std::strerror(errno)};
+            std::cerr << "mosaicDrift: cannot watch for signals: " << std::strerror(errno) << std::endl;
+            return;
         }
+        ready = true;
         struct sigaction action {};
         action.sa_handler = passOn;
         action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -68,6 +71,9 @@ public:
 
     ~Leader()
     {
+        if (!ready) {
+            return;
+        }
         for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
             sigaction(watchedSignals[i], &previous[i], nullptr);
         }
@@ -81,6 +87,8 @@ public:
 
     Leader(const Leader&) = delete;
     Leader& operator=(const Leader&) = delete;
+
+    bool watching() const { return ready; }
 
     // Starts the program for one monitor with its place in its environment. False when it could
     // not be started (said on standard error).
@@ -329,6 +337,7 @@ private:
     }
 
     std::array<struct sigaction, watchedSignals.size()> previous{};
+    bool ready = false;
     std::vector<Saver> savers;
     int failure = -1;
 };
@@ -350,6 +359,9 @@ std::string thisProgram(const std::string& started)
 int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
 {
     Leader leader;
+    if (!leader.watching()) {
+        return 1;
+    }
     const std::vector<MonitorPlace> places = monitors.cover();
     int status = 0;
     for (const MonitorPlace& place : places) {
