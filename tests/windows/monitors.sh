@@ -13,16 +13,13 @@ test_label="windows monitors"
 
 work=$(mktemp -d /tmp/mosaicDrift-monitors.XXXXXX)
 chmod 755 "$work"
-as_user() {
-    if [ "$(id -u)" = 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-    else
-        "$@"
-    fi
-}
+# A prefix, not a function: a program started in the background through it is the process that
+# $! names, which the cleanup can end.
+as_user=()
+[ "$(id -u)" != 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 compositor=""
 cleanup() {
-    as_user env WINEPREFIX="$work/home/wine" wineserver -k 2>/dev/null || true
+    "${as_user[@]}" env WINEPREFIX="$work/home/wine" wineserver -k 2>/dev/null || true
     [ -z "$compositor" ] || { kill "$compositor" 2>/dev/null || true; wait "$compositor" 2>/dev/null || true; }
     rm -rf "$work"
 }
@@ -38,26 +35,29 @@ printf '%s\n' "xwayland enable" "default_border none" \
     "output HEADLESS-2 resolution 800x600 position 640 0 bg #000000 solid_color" >"$work/sway.conf"
 [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$work/run" "$work/home" "$work/saver"
 
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run WINEPREFIX=$work/home/wine WINEDEBUG=-all
+# No session bus: without one, what sway and wine start would launch a bus of its own that
+# outlives the test.
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run WINEPREFIX=$work/home/wine WINEDEBUG=-all \
+    DBUS_SESSION_BUS_ADDRESS=disabled:
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    as_user sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+    "${as_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 compositor=$!
 for _ in $(seq 50); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
 [ -S "$work/run/wayland-1" ] || fail "sway did not start: $(cat "$work/sway.log")"
 SWAYSOCK=$(ls "$work/run"/sway-ipc.*.sock)
 export SWAYSOCK
 # The X display is the one sway gives what it starts; Xwayland starts with its first client.
-as_user env WAYLAND_DISPLAY=wayland-1 swaymsg exec "echo \$DISPLAY > $work/run/display" >/dev/null
+"${as_user[@]}" env WAYLAND_DISPLAY=wayland-1 swaymsg exec "echo \$DISPLAY > $work/run/display" >/dev/null
 for _ in $(seq 50); do [ -s "$work/run/display" ] && break; sleep 0.1; done
 display=$(cat "$work/run/display")
 [ -n "$display" ] || fail "sway gave no X display"
 
-wine_run() { as_user env DISPLAY="$display" "$work/wine-run.sh" "$@"; }
+wine_run() { "${as_user[@]}" env DISPLAY="$display" "$work/wine-run.sh" "$@"; }
 # Windows does not move a program's windows; a window manager would tile wine's.
 wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
-savers() { pgrep -u "$(as_user id -u)" -f 'mosaicDrift\.scr /s' | wc -l; }
+savers() { pgrep -u "$("${as_user[@]}" id -u)" -f 'mosaicDrift\.scr /s' | wc -l; }
 start_saver() {
     (cd "$work/saver" && wine_run mosaicDrift.scr /s) &
     leader=$!
@@ -72,7 +72,7 @@ gone() {
 start_saver
 for output in 1:640:480 2:800:600; do
     IFS=: read -r number width height <<<"$output"
-    screen_rgb() { as_user env WAYLAND_DISPLAY=wayland-1 grim -o "HEADLESS-$number" - | convert png:- -depth 8 rgb:"$1"; }
+    screen_rgb() { "${as_user[@]}" env WAYLAND_DISPLAY=wayland-1 grim -o "HEADLESS-$number" - | convert png:- -depth 8 rgb:"$1"; }
     expect_tiles "$width" "$height" 15 20 100
 done
 # A close request to each saver's window, as the system sends when it ends a program.
