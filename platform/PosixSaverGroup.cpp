@@ -145,21 +145,10 @@ public:
             if (monitors.stopInputArrived()) {
                 return 0;
             }
-            std::vector<pollfd> watched = {{signalPipe[0], POLLIN, 0}};
-            if (monitors.inputDescriptor() >= 0) {
-                watched.push_back({monitors.inputDescriptor(), POLLIN, 0});
+            const std::vector<int> signals = waitOnce(monitors.inputDescriptor(), -1);
+            if (std::any_of(signals.begin(), signals.end(), [](int signal) { return signal != SIGCHLD; })) {
+                return 0;
             }
-            addOutputs(watched);
-            if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
-                return 1;
-            }
-            readOutputs(watched);
-            for (const int signal : takeSignals()) {
-                if (signal != SIGCHLD) {
-                    return 0;
-                }
-            }
-            reap();
             for (const Saver& saver : savers) {
                 if (!saver.running) {
                     // A saver ended by its own key, button or close request ends them all; one
@@ -180,12 +169,7 @@ public:
         }
         const auto giveUp = std::chrono::steady_clock::now() + stopPatience;
         while (anyRunning() && std::chrono::steady_clock::now() < giveUp) {
-            std::vector<pollfd> watched = {{signalPipe[0], POLLIN, 0}};
-            addOutputs(watched);
-            poll(watched.data(), watched.size(), 50);
-            readOutputs(watched);
-            takeSignals();
-            reap();
+            waitOnce(-1, 50);
         }
         for (Saver& saver : savers) {
             if (saver.running) {
@@ -243,12 +227,24 @@ private:
 
     bool anyRunning() const
     {
-        for (const Saver& saver : savers) {
-            if (saver.running) {
-                return true;
-            }
+        return std::any_of(savers.begin(), savers.end(), [](const Saver& saver) { return saver.running; });
+    }
+
+    // Waits up to `timeoutMs` (-1: as long as it takes) for a signal, input on `input` (-1: none)
+    // or a saver's output; keeps what the savers printed and reaps those that ended. Returns the
+    // signals that came.
+    std::vector<int> waitOnce(int input, int timeoutMs)
+    {
+        std::vector<pollfd> watched = {{signalPipe[0], POLLIN, 0}};
+        if (input >= 0) {
+            watched.push_back({input, POLLIN, 0});
         }
-        return false;
+        addOutputs(watched);
+        poll(watched.data(), watched.size(), timeoutMs);
+        readOutputs(watched);
+        std::vector<int> signals = takeSignals();
+        reap();
+        return signals;
     }
 
     void reap()

@@ -159,17 +159,9 @@ int leadSavers(Monitors& monitors, const std::string& program, const std::vector
     }
     // The others get a close request, then are ended.
     for (const HANDLE saver : savers) {
-        const DWORD id = GetProcessId(saver);
-        EnumWindows(
-            [](HWND window, LPARAM owner) -> BOOL {
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                if (process == static_cast<DWORD>(owner)) {
-                    PostMessageW(window, WM_CLOSE, 0, 0);
-                }
-                return TRUE;
-            },
-            static_cast<LPARAM>(id));
+        if (const HWND window = windowOf(GetProcessId(saver)); window != nullptr) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
     }
     if (!savers.empty() &&
         WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, stopPatienceMs) == WAIT_TIMEOUT) {

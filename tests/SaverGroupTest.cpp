@@ -2,7 +2,7 @@
 // saver is started with, and how the first to end, a failure, a stop signal or a key on the
 // covers ends them all. The real program on real displays is tested in tests/e2e.
 #include "Files.h"
-#include "platform/FollowerVariable.h"
+#include "Process.h"
 #include "platform/SaverGroup.h"
 
 #include <poll.h>
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -81,10 +80,7 @@ protected:
     void waitForSavers() const
     {
         for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (!std::filesystem::exists(dir / ("pid." + std::to_string(i))) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(10ms);
-            }
+            waitUntil(10s, [&] { return std::filesystem::exists(dir / ("pid." + std::to_string(i))); });
         }
     }
 

@@ -60,8 +60,7 @@ protected:
         return waitUntil(
             15s,
             [&] {
-                const VirtualDisplay::Picture part = display.screenshot().part(x, y, width, height);
-                return std::any_of(part.rgb.begin(), part.rgb.end(), [](unsigned char c) { return c != 0; });
+                return display.screenshot().part(x, y, width, height).showsColour();
             },
             100ms);
     }

@@ -54,16 +54,11 @@ protected:
             15s,
             [&] {
                 shot = display.screenshot();
-                return colourIn(shot.part(0, 0, monitorWidth, monitorHeight))
-                    && colourIn(shot.part(monitorWidth, 0, monitorWidth, monitorHeight));
+                return shot.part(0, 0, monitorWidth, monitorHeight).showsColour()
+                    && shot.part(monitorWidth, 0, monitorWidth, monitorHeight).showsColour();
             },
             100ms);
         return shot;
-    }
-
-    static bool colourIn(const VirtualDisplay::Picture& part)
-    {
-        return std::any_of(part.rgb.begin(), part.rgb.end(), [](unsigned char c) { return c != 0; });
     }
 
     TempDir dir;

@@ -53,15 +53,10 @@ public:
             return {};
         }
         const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (!showsColour(display.screenshot()) && std::chrono::steady_clock::now() < deadline) {
+        while (!display.screenshot().showsColour() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
         }
         return display.client({"xdotool", "getwindowgeometry", ids.back()}).out;
-    }
-
-    static bool showsColour(const VirtualDisplay::Picture& picture)
-    {
-        return std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
     }
 
     void send(const std::vector<std::string>& xdotool) { display.client(xdotool); }

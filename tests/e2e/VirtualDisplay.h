@@ -2,6 +2,7 @@
 
 #include "../Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ public:
         {
             const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
             return unsigned(rgb[at]) << 16 | unsigned(rgb[at + 1]) << 8 | rgb[at + 2];
+        }
+        // Whether any pixel is not black.
+        bool showsColour() const
+        {
+            return std::any_of(rgb.begin(), rgb.end(), [](unsigned char c) { return c != 0; });
         }
         // The part of the picture at (x, y) of the given size.
         Picture part(int x, int y, int partWidth, int partHeight) const

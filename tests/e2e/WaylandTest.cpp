@@ -135,7 +135,7 @@ protected:
                 [&] {
                     const VirtualDisplay::Picture picture = screenshot(output);
                     return picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3
-                        && std::any_of(picture.rgb.begin(), picture.rgb.end(), [](unsigned char c) { return c != 0; });
+                        && picture.showsColour();
                 },
                 100ms);
             if (!shows) {

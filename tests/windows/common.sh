@@ -1,6 +1,10 @@
 # Sourced by the Windows tests that run the screen saver under wine on a virtual X server:
 # their scratch folder and display, waiting for windows, answering the reset's message boxes, and
 # reading the mosaic off the screen. WINEPREFIX is set before it is sourced.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
+# The prefix that runs a program as the unprivileged user nobody, for the tests run as root.
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 # Makes $work, a scratch folder in the system's /tmp that any user may enter (the unprivileged
 # user runs what lies there, wherever the checkout and the build lie), starts a virtual X server

@@ -16,7 +16,7 @@ chmod 755 "$work"
 # A prefix, not a function: a program started in the background through it is the process that
 # $! names, which the cleanup can end.
 as_user=()
-[ "$(id -u)" != 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+[ "$(id -u)" != 0 ] || as_user=("${as_nobody[@]}")
 compositor=""
 cleanup() {
     "${as_user[@]}" env WINEPREFIX="$work/home/wine" wineserver -k 2>/dev/null || true

@@ -8,7 +8,6 @@
 set -euo pipefail
 source_dir=$1
 build=$2
-source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 export WINEDEBUG=-all
@@ -16,7 +15,7 @@ begin_windows_test "windows names"
 cp "$source_dir/scripts/wine-run.sh" "$work/"
 run_wine() { "$work/wine-run.sh" "$@"; }
 extra_cleanup() {
-    [ ! -d "$work/user/wine" ] || setpriv --reuid=65534 --regid=65534 --clear-groups \
+    [ ! -d "$work/user/wine" ] || "${as_nobody[@]}" \
         env WINEPREFIX="$work/user/wine" wineserver -k 2>/dev/null || true
 }
 defaults=$build/package/mosaicDrift.conf
@@ -113,7 +112,7 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 555 "$shared"
     chown 65534:65534 "$work/user"
     as_ivan() {
-        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/user" USER=Иван LOGNAME=Иван \
+        "${as_nobody[@]}" env HOME="$work/user" USER=Иван LOGNAME=Иван \
             LANG=ru_RU.UTF-8 WINEPREFIX="$work/user/wine" "$work/wine-run.sh" "$@"
     }
     reset_through_boxes "$work/user" as_ivan "$shared/mosaicDrift.scr"

@@ -11,7 +11,6 @@ build=$1
 source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
-source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
 test_label="windows package"
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")

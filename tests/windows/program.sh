@@ -6,7 +6,6 @@
 set -euo pipefail
 source_dir=$1
 build=$2
-source "$source_dir/scripts/xvfb.sh"
 source "$source_dir/tests/windows/common.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
@@ -61,14 +60,14 @@ if [ "$(id -u)" -eq 0 ]; then
     cp "$source_dir/scripts/wine-run.sh" "$work/user/"
     chown -R 65534:65534 "$work/user"
     as_user() {
-        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/user" WINEPREFIX="$work/user/wine" \
+        "${as_nobody[@]}" env HOME="$work/user" WINEPREFIX="$work/user/wine" \
             "$work/user/wine-run.sh" "$@"
     }
     reset_through_boxes "$work/user" as_user "$shared/mosaicDrift.scr"
     own="$work/user/wine/drive_c/users/nobody/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
     cmp -s "$own" "$defaults" || fail "the defaults were not written to %APPDATA%\\mosaicDrift"
     [ ! -e "$shared/mosaicDrift.conf" ] || fail "a file appeared beside the .scr"
-    setpriv --reuid=65534 --regid=65534 --clear-groups env WINEPREFIX="$work/user/wine" wineserver -k 2>/dev/null || true
+    "${as_nobody[@]}" env WINEPREFIX="$work/user/wine" wineserver -k 2>/dev/null || true
 else
     echo "(skipped: every folder here is the user's own; root runs it as nobody)"
 fi
