@@ -1,5 +1,6 @@
 #include "platform/SaverGroup.h"
 
+#include "platform/ArgumentVector.h"
 #include "platform/FollowerVariable.h"
 
 #include <fcntl.h>
@@ -113,17 +114,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
 
         std::vector<std::string> variables = environmentFor(place, static_cast<int>(savers.size()) - 1);
-        std::vector<char*> environment;
-        for (std::string& variable : variables) {
-            environment.push_back(variable.data());
-        }
-        environment.push_back(nullptr);
         std::vector<std::string> words = arguments;
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> environment = argumentVector(variables);
+        const std::vector<char*> argv = argumentVector(words);
 
         const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);

@@ -73,7 +73,8 @@ struct Handle {
 
 // The savers run in a job that ends them all when its last handle closes: the leader holds the
 // only one, so however the leader ends, no saver outlives it.
-std::string thisProgram(const std::string& started) { return programPath(started.c_str()); }
+// main has already put the system's record of the program's file in the arguments.
+std::string thisProgram(const std::string& started) { return started; }
 
 int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
 {
