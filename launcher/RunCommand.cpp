@@ -122,6 +122,21 @@ int runOnMonitor(const std::string& read, const MonitorShare& share)
     return 1;
 }
 
+// The saver of a display of one monitor, in this process, as it always was: it hears news of the
+// layout now and then and, once there is more than one monitor, gives its screen up so that
+// this process can lead a saver on each. True when it did.
+bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
+{
+    ScreenSaver saver(read);
+    bool news = false;
+    return saver.runUntil([&] {
+        // News is acted on a look after it came, once the change has settled.
+        const bool settled = news;
+        news = monitors.listen().layoutNews;
+        return settled && monitors.refresh() && monitors.list().size() > 1;
+    });
+}
+
 }
 
 int runCommand(const std::string& configPath, Desktop& desktop, const std::string& readPath,
@@ -131,12 +146,21 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     if (const std::optional<MonitorShare> share = followLeader()) {
         return runOnMonitor(read, *share);
     }
-    // A host's window is one monitor's; a standalone host relies on the saver to cover them all.
+    // A host's window is one monitor's; a standalone host relies on the saver to cover them all,
+    // for as long as it runs.
     if (!arguments.empty() && !HostWindow::offered()) {
-        if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay(); monitors && monitors->list().size() > 1) {
+        if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay()) {
+            if (!monitors->claim()) {
+                std::cerr << "mosaicDrift: a saver already shows on this display; it keeps the screen" << std::endl;
+                return 0;
+            }
             return answeringRefusals(configPath, read, desktop, [&] {
-                // Refused or reset here, once, before any saver starts.
-                readSettings(ConfigFile(read));
+                if (monitors->list().size() > 1) {
+                    // Refused or reset here, once, before any saver starts.
+                    readSettings(ConfigFile(read));
+                } else if (!runAloneUntilMoreMonitors(read, *monitors)) {
+                    return 0;
+                }
                 return leadSavers(*monitors, thisProgram(arguments.front()), arguments);
             });
         }

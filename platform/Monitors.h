@@ -36,10 +36,10 @@ struct MonitorPlace {
 };
 
 // The monitors of the display that the saver would show on, as the platform numbers them, for
-// the process that runs one saver per monitor. On X11 it covers each monitor with a window of
-// its own that the window manager leaves alone, and holds the keyboard and the pointer, so that
-// a key or a button on any monitor reaches it; on Wayland and on Windows each saver goes full
-// screen on its own monitor and hears its own keys.
+// the process that runs one saver per monitor, heard for changes as long as it lives. On X11 it
+// covers each monitor with a window of its own that the window manager leaves alone, and holds
+// the keyboard and the pointer, so that a key or a button on any monitor reaches it; on Wayland
+// and on Windows each saver goes full screen on its own monitor and hears its own keys.
 class Monitors {
 public:
     // The display's monitors; null when there is no display to ask, or it cannot tell.
@@ -48,15 +48,41 @@ public:
 
     const std::vector<Monitor>& list() const { return monitors; }
 
-    // Makes each monitor ready for its saver and says where that saver draws.
-    virtual std::vector<MonitorPlace> cover() = 0;
-    // A descriptor that turns readable when input for the covers may have arrived, or -1.
-    virtual int inputDescriptor() const { return -1; }
-    // True once a key press or a mouse button has reached the covers.
-    virtual bool stopInputArrived() { return false; }
+    // False when another standalone start already shows a saver on this display; otherwise this
+    // process holds the display's saver from now on, for as long as this object lives.
+    virtual bool claim() { return true; }
+    // Makes the monitor list()[index] ready for its saver and says what that saver is started with.
+    virtual MonitorPlace cover(std::size_t index) = 0;
+    // Takes back what cover put over a monitor that is gone or has changed.
+    virtual void uncover(const Monitor&) {}
+    // Once the covers are up: takes the keyboard and the pointer, where covers need it.
+    virtual void holdInput() {}
+
+    // A descriptor that turns readable when input for the covers or news of the layout may have
+    // arrived, or -1.
+    virtual int descriptor() const { return -1; }
+    struct Heard {
+        // A key press or a mouse button reached the covers.
+        bool stopInput = false;
+        // The layout may have changed: refresh() tells, once the change has settled.
+        bool layoutNews = false;
+    };
+    // Takes what has arrived, without waiting.
+    virtual Heard listen() { return {}; }
+    // Asks the display for its monitors again; true when the list changed.
+    virtual bool refresh() { return false; }
 
 protected:
     explicit Monitors(std::vector<Monitor> monitors) : monitors(std::move(monitors)) {}
+    // Takes a list read anew; true when it differs from the one before.
+    bool replace(std::vector<Monitor> now)
+    {
+        if (now == monitors) {
+            return false;
+        }
+        monitors = std::move(now);
+        return true;
+    }
 
 private:
     std::vector<Monitor> monitors;

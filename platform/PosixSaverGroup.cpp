@@ -2,6 +2,7 @@
 
 #include "platform/ArgumentVector.h"
 #include "platform/FollowerVariable.h"
+#include "platform/LayoutChange.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 extern char** environ;
@@ -42,6 +44,12 @@ extern "C" void passOn(int signal)
     errno = saved;
 }
 
+// How long news of the layout must be quiet before the savers follow it: a dock's outputs come
+// up one after the other, and a client's change may be told before it is made.
+constexpr auto settleTime = std::chrono::milliseconds(250);
+
+using Clock = std::chrono::steady_clock;
+
 // One monitor's saver: its process, and what it printed on standard output and standard error.
 struct Saver {
     pid_t pid = -1;
@@ -49,12 +57,21 @@ struct Saver {
     std::array<std::string, 2> printed;
     bool running = false;
     int status = 0;
+    // The monitor it covers, and its number among all the savers started (from 0): its colours,
+    // and its name in messages.
+    Monitor monitor;
+    int number = 0;
+    // Ended by the leader because its monitor went: how it ends is nobody's concern, but it
+    // must end by `killAt`.
+    bool retired = false;
+    Clock::time_point killAt;
 };
 
 class Leader {
 public:
     // Watches for the stop signals and the savers' ends; watching() says whether it can.
-    Leader()
+    Leader(Monitors& monitors, std::string program, std::vector<std::string> arguments)
+        : monitors(monitors), program(std::move(program)), arguments(std::move(arguments))
     {
         if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             std::cerr << "mosaicDrift: cannot watch for signals: " << std::strerror(errno) << std::endl;
@@ -91,63 +108,74 @@ public:
 
     bool watching() const { return ready; }
 
-    // Starts the program for one monitor with its place in its environment. False when it could
-    // not be started (said on standard error).
-    bool start(const std::string& program, const std::vector<std::string>& arguments, const MonitorPlace& place)
+    // Makes the savers match the monitors' list: ends those whose monitor is gone, and starts one
+    // for each monitor that has none. False when a saver could not be started (said on standard
+    // error).
+    bool followLayout()
     {
-        Saver& saver = savers.emplace_back();
-        std::array<std::array<int, 2>, 2> pipes{};
-        for (std::size_t stream = 0; stream < 2; ++stream) {
-            if (pipe2(pipes[stream].data(), O_CLOEXEC) != 0) {
-                std::cerr << "mosaicDrift: cannot start the saver of monitor " << savers.size() << ": "
-                          << std::strerror(errno) << std::endl;
-                if (stream == 1) {
-                    close(pipes[0][1]);
-                }
+        std::vector<std::size_t> active;
+        std::vector<Monitor> covered;
+        for (std::size_t i = 0; i < savers.size(); ++i) {
+            if (!savers[i].retired) {
+                active.push_back(i);
+                covered.push_back(savers[i].monitor);
+            }
+        }
+        const LayoutChange change = changeOf(covered, monitors.list());
+        for (const std::size_t ended : change.ended) {
+            retire(savers[active[ended]]);
+        }
+        for (const std::size_t started : change.started) {
+            if (!start(monitors.cover(started))) {
                 return false;
             }
-            saver.output[stream] = pipes[stream][0];
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
-
-        std::vector<std::string> variables = environmentFor(place, static_cast<int>(savers.size()) - 1);
-        std::vector<std::string> words = arguments;
-        const std::vector<char*> environment = argumentVector(variables);
-        const std::vector<char*> argv = argumentVector(words);
-
-        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipes[0][1]);
-        close(pipes[1][1]);
-        if (error != 0) {
-            std::cerr << "mosaicDrift: cannot start " << program << " for monitor " << savers.size() << ": "
-                      << std::strerror(error) << std::endl;
-            return false;
-        }
-        saver.running = true;
         return true;
     }
 
-    // Waits until a stop signal, input on the covers, or a saver that ends. Returns the status.
-    int wait(Monitors& monitors)
+    // Waits until a stop signal, input on the covers, or a saver that ends on its own, following
+    // the monitors as they change meanwhile. Returns the status.
+    int wait()
     {
+        std::optional<Clock::time_point> settled;
         while (true) {
-            if (monitors.stopInputArrived()) {
-                return 0;
-            }
-            const std::vector<int> signals = waitOnce(monitors.inputDescriptor(), -1);
+            const std::vector<int> signals = waitOnce(monitors.descriptor(), timeoutUntil(settled));
             if (std::any_of(signals.begin(), signals.end(), [](int signal) { return signal != SIGCHLD; })) {
                 return 0;
             }
-            for (const Saver& saver : savers) {
-                if (!saver.running) {
-                    // A saver ended by its own key, button or close request ends them all; one
-                    // that failed or was killed ends them all too, with its message.
-                    return saver.status == 0 ? 0 : failed(saver);
+            const Monitors::Heard heard = monitors.listen();
+            if (heard.stopInput) {
+                return 0;
+            }
+            if (heard.layoutNews) {
+                settled = Clock::now() + settleTime;
+            }
+            if (settled && Clock::now() >= *settled) {
+                settled.reset();
+                if (monitors.refresh() && !followLayout()) {
+                    return 1;
                 }
+            }
+            killOverdue();
+            for (std::size_t i = 0; i < savers.size();) {
+                if (savers[i].running) {
+                    ++i;
+                    continue;
+                }
+                if (!savers[i].retired) {
+                    // A saver whose monitor has just gone may end before the news arrives: the
+                    // layout is asked first.
+                    if (monitors.refresh() && !followLayout()) {
+                        return 1;
+                    }
+                    if (!savers[i].retired) {
+                        // Ended by its own key, button or close request, it ends them all; one
+                        // that failed or was killed ends them all too, with its message.
+                        return savers[i].status == 0 ? 0 : failed(savers[i]);
+                    }
+                }
+                closeOutput(savers[i]);
+                savers.erase(savers.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
@@ -160,8 +188,8 @@ public:
                 kill(saver.pid, SIGTERM);
             }
         }
-        const auto giveUp = std::chrono::steady_clock::now() + stopPatience;
-        while (anyRunning() && std::chrono::steady_clock::now() < giveUp) {
+        const auto giveUp = Clock::now() + stopPatience;
+        while (anyRunning() && Clock::now() < giveUp) {
             waitOnce(-1, 50);
         }
         for (Saver& saver : savers) {
@@ -184,13 +212,92 @@ public:
         std::cout << saver.printed[0] << std::flush;
         std::cerr << saver.printed[1];
         if (WIFSIGNALED(saver.status)) {
-            std::cerr << "mosaicDrift: the saver of monitor " << failure + 1 << " was ended by signal "
+            std::cerr << "mosaicDrift: the saver of monitor " << saver.number + 1 << " was ended by signal "
                       << WTERMSIG(saver.status) << std::endl;
         }
         std::cerr << std::flush;
     }
 
 private:
+    // Starts the program for one monitor with its place in its environment. False when it could
+    // not be started (said on standard error).
+    bool start(const MonitorPlace& place)
+    {
+        Saver& saver = savers.emplace_back();
+        saver.monitor = place.monitor;
+        saver.number = nextNumber++;
+        std::array<std::array<int, 2>, 2> pipes{};
+        for (std::size_t stream = 0; stream < 2; ++stream) {
+            if (pipe2(pipes[stream].data(), O_CLOEXEC) != 0) {
+                std::cerr << "mosaicDrift: cannot start the saver of monitor " << saver.number + 1 << ": "
+                          << std::strerror(errno) << std::endl;
+                if (stream == 1) {
+                    close(pipes[0][1]);
+                }
+                return false;
+            }
+            saver.output[stream] = pipes[stream][0];
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
+
+        std::vector<std::string> variables = environmentFor(place, saver.number);
+        std::vector<std::string> words = arguments;
+        const std::vector<char*> environment = argumentVector(variables);
+        const std::vector<char*> argv = argumentVector(words);
+
+        const int error = posix_spawn(&saver.pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipes[0][1]);
+        close(pipes[1][1]);
+        if (error != 0) {
+            std::cerr << "mosaicDrift: cannot start " << program << " for monitor " << saver.number + 1 << ": "
+                      << std::strerror(error) << std::endl;
+            return false;
+        }
+        saver.running = true;
+        return true;
+    }
+
+    // Ends the saver of a monitor that is gone, quietly: what it prints is not read any more.
+    void retire(Saver& saver)
+    {
+        monitors.uncover(saver.monitor);
+        saver.retired = true;
+        saver.killAt = Clock::now() + stopPatience;
+        closeOutput(saver);
+        if (saver.running) {
+            kill(saver.pid, SIGTERM);
+        }
+    }
+
+    void killOverdue()
+    {
+        for (const Saver& saver : savers) {
+            if (saver.retired && saver.running && Clock::now() >= saver.killAt) {
+                kill(saver.pid, SIGKILL);
+            }
+        }
+    }
+
+    // How long the loop may wait: until the layout has settled, or a retired saver is overdue.
+    int timeoutUntil(const std::optional<Clock::time_point>& settled) const
+    {
+        std::optional<Clock::time_point> next = settled;
+        for (const Saver& saver : savers) {
+            if (saver.retired && saver.running && (!next || saver.killAt < *next)) {
+                next = saver.killAt;
+            }
+        }
+        if (!next) {
+            return -1;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    }
+
     // This process's environment with the place's variables and the follower variable in it.
     static std::vector<std::string> environmentFor(const MonitorPlace& place, int index)
     {
@@ -217,7 +324,6 @@ private:
         failure = static_cast<int>(&saver - savers.data());
         return 1;
     }
-
     bool anyRunning() const
     {
         return std::any_of(savers.begin(), savers.end(), [](const Saver& saver) { return saver.running; });
@@ -304,9 +410,9 @@ private:
     // the pipes open.
     static void drain(Saver& saver)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        const auto giveUp = Clock::now() + std::chrono::milliseconds(500);
         for (std::size_t stream = 0; stream < 2; ++stream) {
-            while (saver.output[stream] >= 0 && std::chrono::steady_clock::now() < giveUp) {
+            while (saver.output[stream] >= 0 && Clock::now() < giveUp) {
                 pollfd entry = {saver.output[stream], POLLIN, 0};
                 if (poll(&entry, 1, 50) > 0) {
                     readSome(saver, stream);
@@ -325,9 +431,13 @@ private:
         }
     }
 
+    Monitors& monitors;
+    std::string program;
+    std::vector<std::string> arguments;
     std::array<struct sigaction, watchedSignals.size()> previous{};
     bool ready = false;
     std::vector<Saver> savers;
+    int nextNumber = 0;
     int failure = -1;
 };
 
@@ -347,20 +457,14 @@ std::string thisProgram(const std::string& started)
 
 int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
 {
-    Leader leader;
+    Leader leader(monitors, program, arguments);
     if (!leader.watching()) {
         return 1;
     }
-    const std::vector<MonitorPlace> places = monitors.cover();
-    int status = 0;
-    for (const MonitorPlace& place : places) {
-        if (!leader.start(program, arguments, place)) {
-            status = 1;
-            break;
-        }
-    }
+    int status = leader.followLayout() ? 0 : 1;
     if (status == 0) {
-        status = leader.wait(monitors);
+        monitors.holdInput();
+        status = leader.wait();
     }
     leader.stopAll();
     leader.reportFailure();

@@ -1,16 +1,25 @@
 #include "platform/LinuxMonitors.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <string>
+#include <utility>
 
 namespace {
 
 // One wl_output as the compositor describes it.
 struct Output {
+    uint32_t name = 0;
     wl_output* proxy = nullptr;
     int x = 0;
     int y = 0;
@@ -34,9 +43,25 @@ struct Output {
 };
 
 struct Registry {
-    // Keeps each output where it is while more are added: the listeners hold their addresses.
-    std::deque<Output> outputs;
+    // Keeps each output where it is while others come and go: the listeners hold their addresses.
+    std::list<Output> outputs;
+    // Something about the outputs was heard since the last look.
+    bool news = false;
+
+    // The outputs described so far, in the order the compositor announced them.
+    std::vector<Monitor> monitors() const
+    {
+        std::vector<Monitor> found;
+        for (const Output& output : outputs) {
+            if (output.width > 0 && output.height > 0) {
+                found.push_back(output.monitor());
+            }
+        }
+        return found;
+    }
 };
+
+Registry& registryOf(void* data) { return *static_cast<Registry*>(data); }
 
 void geometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
               int32_t transform)
@@ -66,32 +91,125 @@ constexpr wl_output_listener outputListener = {geometry, mode, done, scale, null
 void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        auto* found = static_cast<Registry*>(data);
+        Registry& found = registryOf(data);
         const uint32_t bound = version < 2 ? version : 2;
-        Output& output = found->outputs.emplace_back();
+        Output& output = found.outputs.emplace_back();
+        output.name = name;
         output.proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, bound));
         wl_output_add_listener(output.proxy, &outputListener, &output);
+        found.news = true;
     }
 }
 
-void globalRemove(void*, wl_registry*, uint32_t) {}
+void globalRemove(void* data, wl_registry*, uint32_t name)
+{
+    Registry& found = registryOf(data);
+    const auto gone = std::find_if(found.outputs.begin(), found.outputs.end(),
+                                   [name](const Output& output) { return output.name == name; });
+    if (gone != found.outputs.end()) {
+        wl_output_destroy(gone->proxy);
+        found.outputs.erase(gone);
+        found.news = true;
+    }
+}
 
 constexpr wl_registry_listener registryListener = {global, globalRemove};
 
+// The lock file that the display's saver holds while it runs, beside the compositor's socket
+// in the user's runtime folder, so that a second standalone start leaves the screen to the first.
+std::string lockPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        return {};
+    }
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    std::string name = socket != nullptr && *socket != '\0' ? socket : "wayland-0";
+    // A socket named by its full path still gives a file in the runtime folder.
+    std::replace(name.begin(), name.end(), '/', '_');
+    return std::string(runtime) + "/mosaicDrift-" + name + ".lock";
+}
+
 // On Wayland the runtime itself puts a full-screen window on the output that
-// SDL_VIDEO_FULLSCREEN_DISPLAY names, and each saver hears its own keys: nothing to cover.
+// SDL_VIDEO_FULLSCREEN_DISPLAY names, and each saver hears its own keys: nothing to cover. The
+// leader's connection stays open to hear outputs come and go on the registry.
 class WaylandMonitors final : public Monitors {
 public:
-    explicit WaylandMonitors(std::vector<Monitor> found) : Monitors(std::move(found)) {}
-
-    std::vector<MonitorPlace> cover() override
+    WaylandMonitors(wl_display* display, wl_registry* registry, std::unique_ptr<Registry> found)
+        : Monitors(found->monitors()), display(display), registry(registry), found(std::move(found))
     {
-        std::vector<MonitorPlace> places;
-        for (std::size_t index = 0; index < list().size(); ++index) {
-            places.push_back({{{"SDL_VIDEO_FULLSCREEN_DISPLAY", std::to_string(index)}}, list()[index]});
-        }
-        return places;
+        this->found->news = false;
     }
+
+    ~WaylandMonitors() override
+    {
+        for (const Output& output : found->outputs) {
+            wl_output_destroy(output.proxy);
+        }
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
+        if (lock >= 0) {
+            close(lock);
+        }
+    }
+
+    // Where the runtime folder cannot hold a lock, every start runs, as it always did.
+    bool claim() override
+    {
+        const std::string path = lockPath();
+        if (path.empty()) {
+            return true;
+        }
+        lock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) {
+            return true;
+        }
+        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            close(lock);
+            lock = -1;
+            return !held;
+        }
+        return true;
+    }
+
+    MonitorPlace cover(std::size_t index) override
+    {
+        return {{{"SDL_VIDEO_FULLSCREEN_DISPLAY", std::to_string(index)}}, list()[index]};
+    }
+
+    int descriptor() const override { return wl_display_get_fd(display); }
+
+    // Reads and dispatches what the compositor has sent, without waiting for more.
+    Heard listen() override
+    {
+        while (wl_display_prepare_read(display) != 0) {
+            wl_display_dispatch_pending(display);
+        }
+        wl_display_flush(display);
+        pollfd ready = {wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&ready, 1, 0) > 0) {
+            wl_display_read_events(display);
+        } else {
+            wl_display_cancel_read(display);
+        }
+        wl_display_dispatch_pending(display);
+        return {false, std::exchange(found->news, false)};
+    }
+
+    // A round trip brings the descriptions of outputs announced since the last look.
+    bool refresh() override
+    {
+        wl_display_roundtrip(display);
+        found->news = false;
+        return replace(found->monitors());
+    }
+
+private:
+    wl_display* display;
+    wl_registry* registry;
+    std::unique_ptr<Registry> found;
+    int lock = -1;
 };
 
 }
@@ -104,22 +222,17 @@ std::unique_ptr<Monitors> waylandMonitors()
     if (display == nullptr) {
         return nullptr;
     }
-    Registry found;
+    auto found = std::make_unique<Registry>();
     wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &found);
+    wl_registry_add_listener(registry, &registryListener, found.get());
     // The first round trip announces the outputs, the second brings their descriptions.
-    const bool answered = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
-    std::vector<Monitor> monitors;
-    for (const Output& output : found.outputs) {
-        if (output.width > 0 && output.height > 0) {
-            monitors.push_back(output.monitor());
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+        for (const Output& output : found->outputs) {
+            wl_output_destroy(output.proxy);
         }
-        wl_output_destroy(output.proxy);
-    }
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    if (!answered) {
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
         return nullptr;
     }
-    return std::make_unique<WaylandMonitors>(std::move(monitors));
+    return std::make_unique<WaylandMonitors>(display, registry, std::move(found));
 }

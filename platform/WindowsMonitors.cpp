@@ -1,8 +1,10 @@
 #include "platform/WindowsMonitors.h"
 
-#include <windows.h>
-
 namespace {
+
+constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
+// Held by the session's saver while it runs, so that a second start leaves it the screen.
+constexpr const wchar_t* saverMutex = L"Local\\mosaicDriftSaver";
 
 BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
 {
@@ -13,22 +15,90 @@ BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
 
 }
 
+bool WindowsMonitors::enumerate(std::vector<Monitor>& found)
+{
+    found.clear();
+    return EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found)) != 0;
+}
+
 // The monitors of the desktop in the system's order, in pixels of their own (the program is
 // aware of each monitor's scale through its manifest).
 std::unique_ptr<Monitors> Monitors::ofDisplay()
 {
     std::vector<Monitor> found;
-    if (!EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found))) {
+    if (!WindowsMonitors::enumerate(found)) {
         return nullptr;
     }
     return std::make_unique<WindowsMonitors>(std::move(found));
 }
 
-std::vector<MonitorPlace> WindowsMonitors::cover()
+WindowsMonitors::WindowsMonitors(std::vector<Monitor> found) : Monitors(std::move(found))
 {
-    std::vector<MonitorPlace> places;
-    for (const Monitor& monitor : list()) {
-        places.push_back({{{"SDL_VIDEO_WINDOW_POS", std::to_string(monitor.x) + "," + std::to_string(monitor.y)}}, monitor});
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = hear;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = listenerClass;
+    RegisterClassW(&windowClass);
+    // A top-level window that is never shown: message-only windows hear no broadcasts.
+    listener = CreateWindowExW(0, listenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (listener != nullptr) {
+        SetWindowLongPtrW(listener, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    return places;
+}
+
+WindowsMonitors::~WindowsMonitors()
+{
+    if (listener != nullptr) {
+        DestroyWindow(listener);
+    }
+    if (claimed != nullptr) {
+        CloseHandle(claimed);
+    }
+}
+
+LRESULT CALLBACK WindowsMonitors::hear(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DISPLAYCHANGE) {
+        if (auto* monitors = reinterpret_cast<WindowsMonitors*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            monitors->news = true;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool WindowsMonitors::claim()
+{
+    claimed = CreateMutexW(nullptr, FALSE, saverMutex);
+    if (claimed != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claimed);
+        claimed = nullptr;
+        return false;
+    }
+    return true;
+}
+
+MonitorPlace WindowsMonitors::cover(std::size_t index)
+{
+    const Monitor& monitor = list()[index];
+    return {{{"SDL_VIDEO_WINDOW_POS", std::to_string(monitor.x) + "," + std::to_string(monitor.y)}}, monitor};
+}
+
+Monitors::Heard WindowsMonitors::listen()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    Heard heard;
+    heard.layoutNews = news;
+    news = false;
+    return heard;
+}
+
+bool WindowsMonitors::refresh()
+{
+    std::vector<Monitor> found;
+    return enumerate(found) && replace(std::move(found));
 }

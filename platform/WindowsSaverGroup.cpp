@@ -1,6 +1,7 @@
 #include "platform/SaverGroup.h"
 
 #include "platform/FollowerVariable.h"
+#include "platform/LayoutChange.h"
 #include "platform/System.h"
 #include "platform/WindowsText.h"
 
@@ -69,6 +70,225 @@ struct Handle {
     }
 };
 
+// How long news of the layout must be quiet before the savers follow it.
+constexpr DWORD settleMs = 250;
+
+// One monitor's saver: its process, its monitor and number, whether its window has been put
+// above the others yet, and, once its monitor has gone, when it must have ended.
+struct Saver {
+    HANDLE process = nullptr;
+    Monitor monitor;
+    int number = 0;
+    bool raised = false;
+    DWORD raiseUntil = 0;
+    bool retired = false;
+    DWORD killAt = 0;
+};
+
+bool reached(DWORD now, DWORD moment) { return static_cast<LONG>(now - moment) >= 0; }
+
+class Leader {
+public:
+    Leader(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments, HANDLE job)
+        : monitors(monitors), file(widen(program)), command(quoted(file)), job(job)
+    {
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            command += L" " + quoted(widen(arguments[i]));
+        }
+    }
+
+    ~Leader()
+    {
+        for (const Saver& saver : savers) {
+            CloseHandle(saver.process);
+        }
+    }
+
+    // Makes the savers match the monitors' list; false when a saver could not be started.
+    bool followLayout()
+    {
+        std::vector<std::size_t> active;
+        std::vector<Monitor> covered;
+        for (std::size_t i = 0; i < savers.size(); ++i) {
+            if (!savers[i].retired) {
+                active.push_back(i);
+                covered.push_back(savers[i].monitor);
+            }
+        }
+        const LayoutChange change = changeOf(covered, monitors.list());
+        for (const std::size_t ended : change.ended) {
+            Saver& saver = savers[active[ended]];
+            saver.retired = true;
+            saver.killAt = GetTickCount() + stopPatienceMs;
+            close(saver);
+        }
+        for (const std::size_t started : change.started) {
+            if (!start(monitors.cover(started))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Waits until a saver ends on its own, following the monitors as they change meanwhile,
+    // and returns the status.
+    int wait()
+    {
+        bool settling = false;
+        DWORD settledAt = 0;
+        while (true) {
+            raiseNew();
+            std::vector<HANDLE> processes;
+            for (const Saver& saver : savers) {
+                processes.push_back(saver.process);
+            }
+            MsgWaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), FALSE,
+                                      timeout(settling, settledAt), QS_ALLINPUT);
+            if (monitors.listen().layoutNews) {
+                settling = true;
+                settledAt = GetTickCount() + settleMs;
+            }
+            if (settling && reached(GetTickCount(), settledAt)) {
+                settling = false;
+                if (monitors.refresh() && !followLayout()) {
+                    return 1;
+                }
+            }
+            for (std::size_t i = 0; i < savers.size();) {
+                Saver& saver = savers[i];
+                const bool ended = WaitForSingleObject(saver.process, 0) == WAIT_OBJECT_0;
+                if (!ended) {
+                    if (saver.retired && reached(GetTickCount(), saver.killAt)) {
+                        TerminateProcess(saver.process, 0);
+                    }
+                    ++i;
+                    continue;
+                }
+                if (!saver.retired) {
+                    // A saver whose monitor has just gone may end before the news arrives.
+                    if (monitors.refresh() && !followLayout()) {
+                        return 1;
+                    }
+                    if (!savers[i].retired) {
+                        DWORD code = 1;
+                        GetExitCodeProcess(savers[i].process, &code);
+                        return code == 0 ? 0 : 1;
+                    }
+                }
+                CloseHandle(savers[i].process);
+                savers.erase(savers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+
+    // Asks every saver to close, and ends the job of those that have not in time.
+    void stopAll()
+    {
+        for (const Saver& saver : savers) {
+            close(saver);
+        }
+        std::vector<HANDLE> processes;
+        for (const Saver& saver : savers) {
+            processes.push_back(saver.process);
+        }
+        if (!processes.empty() && WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), TRUE,
+                                                         stopPatienceMs) == WAIT_TIMEOUT) {
+            TerminateJobObject(job, 0);
+        }
+    }
+
+private:
+    bool start(const MonitorPlace& place)
+    {
+        const int number = nextNumber++;
+        // The leader draws nothing itself: its own environment is the savers'.
+        for (const auto& [name, value] : place.environment) {
+            setEnvironment(name, value, Overwrite::Yes);
+        }
+        setEnvironment(followerVariable,
+                       describeFollower({static_cast<long>(GetCurrentProcessId()), {number, place.monitor}}),
+                       Overwrite::Yes);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        std::wstring line = command;
+        if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &started)) {
+            std::cerr << "mosaicDrift: cannot start the saver of monitor " << number + 1 << " (error " << GetLastError()
+                      << ")" << std::endl;
+            return false;
+        }
+        AssignProcessToJobObject(job, started.hProcess);
+        ResumeThread(started.hThread);
+        CloseHandle(started.hThread);
+        Saver& saver = savers.emplace_back();
+        saver.process = started.hProcess;
+        saver.monitor = place.monitor;
+        saver.number = number;
+        saver.raiseUntil = GetTickCount() + raisePatienceMs;
+        return true;
+    }
+
+    // A window without a frame is an ordinary window: each is put above every other, the
+    // taskbar too, and the first gets the keyboard, which the leader may give since the host
+    // started it in the foreground.
+    void raiseNew()
+    {
+        for (Saver& saver : savers) {
+            if (saver.raised || saver.retired || reached(GetTickCount(), saver.raiseUntil)) {
+                continue;
+            }
+            const HWND window = windowOf(GetProcessId(saver.process));
+            if (window == nullptr) {
+                continue;
+            }
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (saver.number == 0) {
+                SetForegroundWindow(window);
+            }
+            saver.raised = true;
+        }
+    }
+
+    // How long the loop may wait: a window still to raise, news still settling, or a retired
+    // saver that is overdue.
+    DWORD timeout(bool settling, DWORD settledAt) const
+    {
+        const DWORD now = GetTickCount();
+        DWORD wait = INFINITE;
+        const auto until = [&](DWORD moment) {
+            const DWORD left = reached(now, moment) ? 0 : moment - now;
+            wait = left < wait ? left : wait;
+        };
+        if (settling) {
+            until(settledAt);
+        }
+        for (const Saver& saver : savers) {
+            if (!saver.raised && !saver.retired && !reached(now, saver.raiseUntil)) {
+                until(now + raiseRetryMs);
+            }
+            if (saver.retired) {
+                until(saver.killAt);
+            }
+        }
+        return wait;
+    }
+
+    static void close(const Saver& saver)
+    {
+        if (const HWND window = windowOf(GetProcessId(saver.process)); window != nullptr) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+
+    Monitors& monitors;
+    std::wstring file;
+    std::wstring command;
+    HANDLE job;
+    std::vector<Saver> savers;
+    int nextNumber = 0;
+};
+
 }
 
 // The savers run in a job that ends them all when its last handle closes: the leader holds the
@@ -87,90 +307,10 @@ int leadSavers(Monitors& monitors, const std::string& program, const std::vector
                   << std::endl;
         return 1;
     }
-    const std::wstring file = widen(program);
-    std::wstring command = quoted(file);
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        command += L" " + quoted(widen(arguments[i]));
-    }
-
-    std::vector<HANDLE> savers;
-    int status = 0;
-    const std::vector<MonitorPlace> places = monitors.cover();
-    for (std::size_t index = 0; index < places.size(); ++index) {
-        // The leader draws nothing itself: its own environment is the savers'.
-        for (const auto& [name, value] : places[index].environment) {
-            setEnvironment(name, value, Overwrite::Yes);
-        }
-        setEnvironment(followerVariable,
-                       describeFollower({static_cast<long>(GetCurrentProcessId()),
-                                         {static_cast<int>(index), places[index].monitor}}),
-                       Overwrite::Yes);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        std::wstring line = command;
-        if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                            &startup, &started)) {
-            std::cerr << "mosaicDrift: cannot start the saver of monitor " << index + 1 << " (error " << GetLastError()
-                      << ")" << std::endl;
-            status = 1;
-            break;
-        }
-        AssignProcessToJobObject(job.handle, started.hProcess);
-        ResumeThread(started.hThread);
-        CloseHandle(started.hThread);
-        savers.push_back(started.hProcess);
-    }
-
-    // A window without a frame is an ordinary window: each is put above every other, the
-    // taskbar too, and the first gets the keyboard, which the leader may give since the host
-    // started it in the foreground. A saver that ends meanwhile stops the search.
-    std::vector<bool> raised(savers.size(), false);
-    for (DWORD waited = 0; status == 0 && !savers.empty() && waited < raisePatienceMs; waited += raiseRetryMs) {
-        bool all = true;
-        for (std::size_t index = 0; index < savers.size(); ++index) {
-            if (raised[index]) {
-                continue;
-            }
-            const HWND window = windowOf(GetProcessId(savers[index]));
-            if (window == nullptr) {
-                all = false;
-                continue;
-            }
-            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            if (index == 0) {
-                SetForegroundWindow(window);
-            }
-            raised[index] = true;
-        }
-        if (all || WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), FALSE, raiseRetryMs) !=
-                       WAIT_TIMEOUT) {
-            break;
-        }
-    }
-
-    if (status == 0 && !savers.empty()) {
-        // The first saver to end, by its own key, button or close request, or by failing, ends all.
-        const DWORD first = WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), FALSE, INFINITE);
-        DWORD code = 1;
-        if (first < WAIT_OBJECT_0 + savers.size()) {
-            GetExitCodeProcess(savers[first - WAIT_OBJECT_0], &code);
-        }
-        status = code == 0 ? 0 : 1;
-    }
-    // The others get a close request, then are ended.
-    for (const HANDLE saver : savers) {
-        if (const HWND window = windowOf(GetProcessId(saver)); window != nullptr) {
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-    }
-    if (!savers.empty() &&
-        WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, stopPatienceMs) == WAIT_TIMEOUT) {
-        TerminateJobObject(job.handle, 0);
-    }
-    for (const HANDLE saver : savers) {
-        CloseHandle(saver);
-    }
+    Leader leader(monitors, program, arguments, job.handle);
+    // The first saver to end, by its own key, button or close request, or by failing, ends all.
+    const int status = leader.followLayout() ? leader.wait() : 1;
+    leader.stopAll();
     return status;
 }
 

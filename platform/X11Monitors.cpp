@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -53,90 +54,145 @@ std::vector<Monitor> findMonitors(Display* display)
     return found;
 }
 
+// The selection that the display's saver owns while it runs, so that a second standalone start
+// on the same display leaves the screen to the first, as a display manager owns its own.
+constexpr const char* saverSelection = "_MOSAICDRIFT_SAVER_S";
+
 // Windows of the leader's own over each monitor, which the window manager does not manage
 // (override-redirect), so that no window manager can move them or put a panel over them; each
 // monitor's saver draws in one as in a host's window. The keyboard and the pointer are grabbed
-// by the first, so a key or a button anywhere reaches the leader, whichever window has focus.
-// The windows select no input of their own: a button press goes to one client only, and without
-// a grab it is the saver's, which then ends as it does on its own.
+// on the root window, so a key or a button anywhere reaches the leader, whichever window has
+// focus and whichever covers come and go. The windows select no input of their own: a button
+// press goes to one client only, and without a grab it is the saver's, which then ends as it
+// does on its own. The root window tells of changes in the layout: RandR's notifications, and
+// a new size of the screen (which is all that a monitor set by a client brings).
 class X11Monitors final : public Monitors {
 public:
-    X11Monitors(Display* display, std::vector<Monitor> found) : Monitors(std::move(found)), display(display) {}
+    X11Monitors(Display* display, std::vector<Monitor> found) : Monitors(std::move(found)), display(display)
+    {
+        const Window root = DefaultRootWindow(display);
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (XRRQueryExtension(display, &randrEvents, &errorBase) && XRRQueryVersion(display, &major, &minor)) {
+            const bool outputs = major > 1 || (major == 1 && minor >= 2);
+            XRRSelectInput(display, root,
+                           RRScreenChangeNotifyMask | (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
+        } else {
+            randrEvents = -1;
+        }
+        XSelectInput(display, root, StructureNotifyMask);
+        XFlush(display);
+    }
 
     ~X11Monitors() override
     {
         XUngrabKeyboard(display, CurrentTime);
         XUngrabPointer(display, CurrentTime);
-        for (const Window window : windows) {
+        for (const auto& [monitor, window] : covers) {
             XDestroyWindow(display, window);
         }
         XCloseDisplay(display);
     }
 
-    std::vector<MonitorPlace> cover() override
+    // The check and the claim are one step for the server, so two starts at once cannot both win.
+    bool claim() override
     {
-        std::vector<MonitorPlace> places;
+        const int screen = DefaultScreen(display);
+        const Atom selection = XInternAtom(display, (saverSelection + std::to_string(screen)).c_str(), False);
+        XGrabServer(display);
+        const bool free = XGetSelectionOwner(display, selection) == None;
+        if (free) {
+            owner = XCreateWindow(display, RootWindow(display, screen), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                  CopyFromParent, 0, nullptr);
+            XSetSelectionOwner(display, selection, owner, CurrentTime);
+        }
+        XUngrabServer(display);
+        XSync(display, False);
+        return free;
+    }
+
+    MonitorPlace cover(std::size_t index) override
+    {
+        const Monitor& monitor = list()[index];
         const int screen = DefaultScreen(display);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        for (const Monitor& monitor : list()) {
-            const Window window = XCreateWindow(
-                display, RootWindow(display, screen), monitor.x, monitor.y, static_cast<unsigned>(monitor.width),
-                static_cast<unsigned>(monitor.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                CWOverrideRedirect | CWBackPixel, &attributes);
-            XStoreName(display, window, "mosaicDrift");
-            XMapRaised(display, window);
-            windows.push_back(window);
-            char id[32];
-            std::snprintf(id, sizeof id, "0x%lx", window);
-            places.push_back({{{"XSCREENSAVER_WINDOW", id}}, monitor});
-        }
+        const Window window = XCreateWindow(display, RootWindow(display, screen), monitor.x, monitor.y,
+                                            static_cast<unsigned>(monitor.width), static_cast<unsigned>(monitor.height),
+                                            0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        XStoreName(display, window, "mosaicDrift");
+        XMapRaised(display, window);
         XSync(display, False);
-        grab();
-        return places;
+        covers.emplace_back(monitor, window);
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window);
+        return {{{"XSCREENSAVER_WINDOW", id}}, monitor};
     }
 
-    int inputDescriptor() const override { return ConnectionNumber(display); }
-
-    bool stopInputArrived() override
+    void uncover(const Monitor& monitor) override
     {
-        bool stop = false;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            stop = stop || event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease;
+        const auto cover = std::find_if(covers.begin(), covers.end(), [&](const auto& c) { return c.first == monitor; });
+        if (cover != covers.end()) {
+            XDestroyWindow(display, cover->second);
+            covers.erase(cover);
+            XFlush(display);
         }
-        return stop;
     }
 
-private:
     // Another client may hold the keyboard for a moment (a menu, a key binding in progress).
-    // Without the grab, keys go to the focus, which is then put on the first window.
-    void grab()
+    // Without the grab, keys go to the focus, which is then put on the first cover.
+    void holdInput() override
     {
-        const Window first = windows.front();
+        const Window root = DefaultRootWindow(display);
         const auto giveUp = std::chrono::steady_clock::now() + grabPatience;
         bool keyboard = false;
         bool pointer = false;
         while (true) {
             keyboard = keyboard ||
-                       XGrabKeyboard(display, first, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-            pointer = pointer || XGrabPointer(display, first, False, ButtonPressMask | ButtonReleaseMask,
+                       XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            pointer = pointer || XGrabPointer(display, root, False, ButtonPressMask | ButtonReleaseMask,
                                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
             if ((keyboard && pointer) || std::chrono::steady_clock::now() >= giveUp) {
                 break;
             }
             std::this_thread::sleep_for(grabRetry);
         }
-        if (!keyboard) {
-            XSetInputFocus(display, first, RevertToParent, CurrentTime);
+        if (!keyboard && !covers.empty()) {
+            XSetInputFocus(display, covers.front().second, RevertToParent, CurrentTime);
         }
         XFlush(display);
     }
 
+    int descriptor() const override { return ConnectionNumber(display); }
+
+    Heard listen() override
+    {
+        Heard heard;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            heard.stopInput = heard.stopInput || event.type == KeyPress || event.type == ButtonPress ||
+                              event.type == ButtonRelease;
+            const bool randr = randrEvents >= 0 && (event.type == randrEvents + RRScreenChangeNotify ||
+                                                    event.type == randrEvents + RRNotify);
+            if (randr) {
+                XRRUpdateConfiguration(&event);
+            }
+            heard.layoutNews = heard.layoutNews || randr || event.type == ConfigureNotify;
+        }
+        return heard;
+    }
+
+    bool refresh() override { return replace(findMonitors(display)); }
+
+private:
     Display* display;
-    std::vector<Window> windows;
+    int randrEvents = -1;
+    Window owner = None;
+    std::vector<std::pair<Monitor, Window>> covers;
 };
 
 }

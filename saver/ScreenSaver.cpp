@@ -14,6 +14,8 @@
 
 namespace {
 
+// How often a saver that may hand its screen over asks whether to.
+constexpr Uint32 handOverLookMs = 250;
 // About 10 ms of recolouring.
 constexpr int recolouringsBetweenLooks = 1 << 20;
 // Savers started in the same second on several monitors move their clock seeds apart by this
@@ -101,6 +103,21 @@ void ScreenSaver::run()
     while (running) {
         frame();
     }
+}
+
+bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
+{
+    Uint32 lastLook = SDL_GetTicks();
+    while (running) {
+        frame();
+        if (running && SDL_GetTicks() - lastLook >= handOverLookMs) {
+            lastLook = SDL_GetTicks();
+            if (handOver()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void ScreenSaver::frame()

@@ -9,6 +9,7 @@
 #include "surface/Surface.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     // Runs frames until a stopping event or signal; the frame that drained it is completed
     // first, unless it is so long that finishing it would keep the screen blank for long.
     void run();
+    // Runs frames as run() does, and asks `handOver` about four times a second whether the
+    // screen should be given up. True when it was, false when a stop ended the frames.
+    bool runUntil(const std::function<bool()>& handOver);
     // One frame: drain the events, recolour `speed` cells, draw, flip, clear.
     void frame();
     // Empties SDL's event queue; a stopping event or a stop signal clears the running flag.

@@ -13,46 +13,72 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Monitors from a list, whose covers hand each saver its number in PLACE and hear a "key" from
-// a pipe of the test's.
+// Monitors from a list, whose covers hand each saver its place in PLACE, and which hear a "key"
+// or news of a new list from a pipe of the test's.
 class ListedMonitors final : public Monitors {
 public:
     explicit ListedMonitors(std::vector<Monitor> monitors) : Monitors(std::move(monitors))
     {
-        if (pipe(keys) != 0) {
+        if (pipe(news) != 0) {
             throw std::runtime_error("no pipe");
         }
     }
     ~ListedMonitors() override
     {
-        close(keys[0]);
-        close(keys[1]);
+        close(news[0]);
+        close(news[1]);
     }
 
-    std::vector<MonitorPlace> cover() override
+    MonitorPlace cover(std::size_t index) override
     {
-        std::vector<MonitorPlace> places;
-        for (std::size_t i = 0; i < list().size(); ++i) {
-            places.push_back({{{"PLACE", "cover " + std::to_string(i)}}, list()[i]});
+        const Monitor& monitor = list()[index];
+        return {{{"PLACE", "cover " + std::to_string(monitor.x) + "," + std::to_string(monitor.y)}}, monitor};
+    }
+    void uncover(const Monitor& monitor) override { uncovered.push_back(monitor); }
+    int descriptor() const override { return news[0]; }
+    Heard listen() override
+    {
+        Heard heard;
+        pollfd entry = {news[0], POLLIN, 0};
+        char what = 0;
+        while (poll(&entry, 1, 0) > 0 && read(news[0], &what, 1) == 1) {
+            heard.stopInput = heard.stopInput || what == 'k';
+            heard.layoutNews = heard.layoutNews || what == 'c';
         }
-        return places;
+        return heard;
     }
-    int inputDescriptor() const override { return keys[0]; }
-    bool stopInputArrived() override
+    bool refresh() override
     {
-        pollfd entry = {keys[0], POLLIN, 0};
-        return poll(&entry, 1, 0) > 0;
+        const std::lock_guard<std::mutex> lock(guard);
+        return replace(next);
     }
-    void pressKey() const { [[maybe_unused]] const ssize_t written = write(keys[1], "k", 1); }
+
+    void pressKey() const { tell('k'); }
+    // The display's monitors become `now`; the leader hears of it.
+    void change(std::vector<Monitor> now)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            next = std::move(now);
+        }
+        tell('c');
+    }
+
+    std::vector<Monitor> uncovered;
 
 private:
-    int keys[2] = {-1, -1};
+    void tell(char what) const { [[maybe_unused]] const ssize_t written = write(news[1], &what, 1); }
+
+    int news[2] = {-1, -1};
+    std::mutex guard;
+    std::vector<Monitor> next = list();
 };
 
 const std::vector<Monitor> threeMonitors = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}, {-800, 100, 800, 600}};
@@ -76,10 +102,10 @@ protected:
         return leadSavers(monitors, program, {program, "/s"});
     }
 
-    // Waits until every saver has recorded itself.
-    void waitForSavers() const
+    // Waits until the savers numbered below `count` have recorded themselves.
+    void waitForSavers(int count = static_cast<int>(threeMonitors.size())) const
     {
-        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             waitUntil(10s, [&] { return std::filesystem::exists(dir / ("pid." + std::to_string(i))); });
         }
     }
@@ -87,24 +113,28 @@ protected:
     // Forgets the savers of an earlier case.
     void forgetSavers() const
     {
-        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
+        for (int i = 0; i < maxSavers; ++i) {
             std::filesystem::remove(dir / ("pid." + std::to_string(i)));
         }
     }
 
-    // Whether any saver's process is still there.
-    bool anySaverLeft() const
+    // The numbers of the savers whose process is still there.
+    std::vector<int> livingSavers() const
     {
-        for (std::size_t i = 0; i < threeMonitors.size(); ++i) {
+        std::vector<int> living;
+        for (int i = 0; i < maxSavers; ++i) {
             std::ifstream file(dir / ("pid." + std::to_string(i)));
             pid_t pid = 0;
             if (file >> pid && kill(pid, 0) == 0) {
-                return true;
+                living.push_back(i);
             }
         }
-        return false;
+        return living;
     }
 
+    bool anySaverLeft() const { return !livingSavers().empty(); }
+
+    static constexpr int maxSavers = 32;
     TempDir dir;
     ListedMonitors monitors{threeMonitors};
 };
@@ -117,9 +147,9 @@ TEST_F(SaverGroup, EachSaverHasItsPlaceAndTheFirstToEndEndsAll)
     EXPECT_EQ(lead(program), 0);
     EXPECT_FALSE(anySaverLeft());
     const std::string leader = std::to_string(getpid());
-    EXPECT_EQ(readFile(dir / "seen.0"), leader + " 0 0 0 1024 768|cover 0|/s\n");
-    EXPECT_EQ(readFile(dir / "seen.1"), leader + " 1 1024 0 1280 1024|cover 1|/s\n");
-    EXPECT_EQ(readFile(dir / "seen.2"), leader + " 2 -800 100 800 600|cover 2|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.0"), leader + " 0 0 0 1024 768|cover 0,0|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.1"), leader + " 1 1024 0 1280 1024|cover 1024,0|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.2"), leader + " 2 -800 100 800 600|cover -800,100|/s\n");
 }
 
 // However many savers fail, and whatever they print, the leader passes on what the first one
@@ -188,6 +218,67 @@ TEST_F(SaverGroup, AProgramThatCannotStartIsReported)
     EXPECT_NE(err.find("mosaicDrift: cannot start " + (dir / "missing").string() + " for monitor 1: No such file"),
               std::string::npos)
         << err;
+}
+
+}
+
+namespace {
+
+// Monitors that come and go while the savers run: a saver whose monitor goes (or moves) is ended
+// quietly, however it ends; a monitor new to the layout gets a saver with a number of its own;
+// the saver of a monitor that stays is left alone. A burst of changes settles on the last
+// layout: one saver per monitor, none left over.
+TEST_F(SaverGroup, TheSaversFollowTheMonitorsAsTheyComeAndGo)
+{
+    // Told to end, each saver fails loudly: only one ended for its monitor's sake goes unheard.
+    const std::string program = saver("trap 'echo \"mosaicDrift: ended\" >&2; exit 1' TERM\nwhile :; do sleep 0.05; done");
+    const Monitor moved = {1024, 0, 1280, 800};
+    const Monitor added = {2304, 0, 640, 480};
+    std::vector<int> afterChange;
+    std::vector<int> afterBurst;
+    std::string firstPid;
+    std::thread changer([&] {
+        waitForSavers();
+        firstPid = readFile(dir / "pid.0");
+        monitors.change({threeMonitors[0], moved, added});
+        waitForSavers(5);
+        waitUntil(5s, [&] { return livingSavers().size() == 3; });
+        afterChange = livingSavers();
+        // Five changes within a quarter of a second, as a dock's outputs come up.
+        const std::vector<std::vector<Monitor>> burst = {{threeMonitors[0], added},
+                                                         {threeMonitors[0], added, threeMonitors[2]},
+                                                         {threeMonitors[0], threeMonitors[2]},
+                                                         {threeMonitors[0], moved, threeMonitors[2]},
+                                                         {threeMonitors[0], threeMonitors[2]}};
+        for (const std::vector<Monitor>& layout : burst) {
+            monitors.change(layout);
+            std::this_thread::sleep_for(50ms);
+        }
+        waitUntil(5s, [&] { return livingSavers().size() == 2 && livingSavers()[0] == 0; });
+        // Settled: nothing more starts or ends.
+        std::this_thread::sleep_for(600ms);
+        afterBurst = livingSavers();
+        kill(getpid(), SIGTERM);
+    });
+    testing::internal::CaptureStderr();
+    const int status = lead(program);
+    const std::string err = testing::internal::GetCapturedStderr();
+    changer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(anySaverLeft());
+    // The first monitor's saver ran throughout; the second's and the third's ended.
+    EXPECT_EQ(afterChange, (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(readFile(dir / "pid.0"), firstPid);
+    const std::string leader = std::to_string(getpid());
+    EXPECT_EQ(readFile(dir / "seen.3"), leader + " 3 1024 0 1280 800|cover 1024,0|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.4"), leader + " 4 2304 0 640 480|cover 2304,0|/s\n");
+    // After the burst: the first saver and one for the monitor that came back, nothing else.
+    ASSERT_EQ(afterBurst.size(), 2u);
+    EXPECT_EQ(afterBurst[0], 0);
+    EXPECT_EQ(readFile(dir / ("seen." + std::to_string(afterBurst[1]))),
+              leader + " " + std::to_string(afterBurst[1]) + " -800 100 800 600|cover -800,100|/s\n");
+    EXPECT_EQ(monitors.uncovered.front(), threeMonitors[1]);
 }
 
 }
