@@ -25,7 +25,8 @@ constexpr int cols = 20;
 
 class EveryMonitor : public testing::Test {
 protected:
-    EveryMonitor() : display(2 * monitorWidth, monitorHeight)
+    // A screen as wide as `across` monitors, of which the first two are RandR monitors.
+    explicit EveryMonitor(int across = 2) : display(across * monitorWidth, monitorHeight)
     {
         std::filesystem::create_directories(dir / "saver");
         std::filesystem::create_directories(dir / "home");
@@ -59,6 +60,16 @@ protected:
             },
             100ms);
         return shot;
+    }
+
+    // The monitor in the `slot`th place from the left: part of the screen, and the RandR geometry.
+    static VirtualDisplay::Picture slotOf(const VirtualDisplay::Picture& shot, int slot)
+    {
+        return shot.part(slot * monitorWidth, 0, monitorWidth, monitorHeight);
+    }
+    static std::string geometryOf(int slot)
+    {
+        return "1024/271x768/203+" + std::to_string(slot * monitorWidth) + "+0";
     }
 
     TempDir dir;
@@ -168,6 +179,163 @@ TEST(OneMonitor, IsOneProcess)
     EXPECT_EQ(runningProgram(program).size(), 1u);
     display.client({"xdotool", "key", "x"});
     EXPECT_EQ(saver.wait(5s).status, 0);
+}
+
+// Monitors that come and go while the saver runs, on a screen three monitors wide whose desktop
+// has a colour of its own: the first two are monitors at the start. A monitor that comes is
+// covered edge to edge within two seconds of its coming; one that goes loses its saver and
+// shows the desktop again; the savers of monitors that stay run on undisturbed.
+class ChangingMonitors : public EveryMonitor {
+protected:
+    ChangingMonitors() : EveryMonitor(3) { display.client({"xsetroot", "-solid", desktopColour}); }
+
+    // Waits until the savers are the leader and one per monitor in `covered` (the others show the
+    // desktop), and checks each monitor's tiles.
+    void expectCovered(const std::vector<int>& covered, const std::string& when) const
+    {
+        const auto shows = [&](const VirtualDisplay::Picture& shot, int slot) {
+            const VirtualDisplay::Picture part = slotOf(shot, slot);
+            bool desktop = true;
+            for (int y = 0; y < part.height && desktop; ++y) {
+                for (int x = 0; x < part.width && desktop; ++x) {
+                    desktop = part.pixel(x, y) == desktopPixel;
+                }
+            }
+            const bool isCovered = std::find(covered.begin(), covered.end(), slot) != covered.end();
+            return isCovered ? !desktop && part.showsColour() : desktop;
+        };
+        VirtualDisplay::Picture shot;
+        const bool settled = waitUntil(
+            10s,
+            [&] {
+                if (runningProgram(program()).size() != covered.size() + 1) {
+                    return false;
+                }
+                shot = display.screenshot();
+                return shows(shot, 0) && shows(shot, 1) && shows(shot, 2);
+            },
+            100ms);
+        ASSERT_TRUE(settled) << when << ": " << runningProgram(program()).size() << " processes";
+        for (const int slot : covered) {
+            expectTiles(slotOf(shot, slot), rows, cols);
+        }
+    }
+
+    // The savers' processes now, the leader among them.
+    std::vector<pid_t> processes() const
+    {
+        std::vector<pid_t> running = runningProgram(program());
+        std::sort(running.begin(), running.end());
+        return running;
+    }
+
+    static constexpr const char* desktopColour = "#204080";
+    static constexpr unsigned desktopPixel = 0x204080;
+};
+
+TEST_F(ChangingMonitors, OneThatComesIsCoveredOneThatGoesLosesItsSaver)
+{
+    const std::unique_ptr<Process> saver = start();
+    expectCovered({0, 1}, "at the start");
+    const std::vector<pid_t> before = processes();
+
+    display.client({"xrandr", "--setmonitor", "third", geometryOf(2), "none"});
+    expectCovered({0, 1, 2}, "a monitor added");
+    const std::vector<pid_t> added = processes();
+    EXPECT_TRUE(std::includes(added.begin(), added.end(), before.begin(), before.end()))
+        << "the savers of the monitors that stayed were started again";
+
+    display.client({"xrandr", "--delmonitor", "right"});
+    expectCovered({0, 2}, "a monitor removed");
+    const std::vector<pid_t> removed = processes();
+    EXPECT_TRUE(std::includes(added.begin(), added.end(), removed.begin(), removed.end()));
+
+    kill(saver->pid(), SIGTERM);
+    const ProcessResult result = saver->wait(5s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+TEST_F(ChangingMonitors, OneThatMovesIsCoveredWhereItIsNow)
+{
+    const std::unique_ptr<Process> saver = start();
+    expectCovered({0, 1}, "at the start");
+    display.client({"xrandr", "--delmonitor", "right"});
+    display.client({"xrandr", "--setmonitor", "right", geometryOf(2), "none"});
+    expectCovered({0, 2}, "a monitor moved");
+    // The keyboard is still held: a key ends everything.
+    display.client({"xdotool", "key", "x"});
+    EXPECT_EQ(saver->wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+// Five changes within a second, as a dock's monitors come up one after the other, settle on the
+// last layout: one saver for each monitor, none left over, none missing.
+TEST_F(ChangingMonitors, ABurstOfChangesSettlesOnTheLastLayout)
+{
+    const std::unique_ptr<Process> saver = start();
+    expectCovered({0, 1}, "at the start");
+    const std::vector<std::vector<std::string>> burst = {
+        {"xrandr", "--setmonitor", "third", geometryOf(2), "none"},
+        {"xrandr", "--delmonitor", "right"},
+        {"xrandr", "--delmonitor", "third"},
+        {"xrandr", "--setmonitor", "right", geometryOf(2), "none"},
+        {"xrandr", "--setmonitor", "third", geometryOf(1), "none"},
+    };
+    for (const std::vector<std::string>& change : burst) {
+        display.client(change);
+        std::this_thread::sleep_for(100ms);
+    }
+    expectCovered({0, 1, 2}, "after the burst");
+    kill(saver->pid(), SIGTERM);
+    EXPECT_EQ(saver->wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+// A single monitor has one saver in one process, at the configured size; when a second monitor
+// appears, both are covered at their own size, and a key still ends everything.
+TEST_F(ChangingMonitors, FromOneMonitorToTwo)
+{
+    display.client({"xrandr", "--delmonitor", "right"});
+    const std::unique_ptr<Process> saver = start();
+    ASSERT_FALSE(display.windows("", 15s).empty());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(processes().size(), 1u);
+    display.client({"xrandr", "--setmonitor", "right", geometryOf(1), "none"});
+    expectCovered({0, 1}, "a second monitor added");
+    display.client({"xdotool", "key", "x"});
+    EXPECT_EQ(saver->wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+// Started three times at once on one display (two hosts, or a host that fires twice): one saver
+// covers the monitors, the later starts leave it the screen at once with status 0, and one key
+// ends everything.
+TEST_F(EveryMonitor, StartedThriceOneCoversAndOneKeyEndsAll)
+{
+    std::vector<std::unique_ptr<Process>> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.push_back(start());
+    }
+    bothCovered();
+    int declined = 0;
+    Process* leader = nullptr;
+    for (const std::unique_ptr<Process>& started : starts) {
+        if (waitUntil(2s, [&] { return !started->running(); })) {
+            const ProcessResult result = started->wait(1s);
+            EXPECT_EQ(result.status, 0) << result.err;
+            ++declined;
+        } else {
+            leader = started.get();
+        }
+    }
+    ASSERT_EQ(declined, 2);
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(runningProgram(program()).size(), 3u);
+    display.client({"xdotool", "key", "x"});
+    EXPECT_EQ(leader->wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
 }
 
 }
