@@ -285,16 +285,16 @@ private:
     // How long the loop may wait: until the layout has settled, or a retired saver is overdue.
     int timeoutUntil(const std::optional<Clock::time_point>& settled) const
     {
-        std::optional<Clock::time_point> next = settled;
+        Clock::time_point next = settled ? *settled : Clock::time_point::max();
         for (const Saver& saver : savers) {
-            if (saver.retired && saver.running && (!next || saver.killAt < *next)) {
+            if (saver.retired && saver.running && saver.killAt < next) {
                 next = saver.killAt;
             }
         }
-        if (!next) {
+        if (next == Clock::time_point::max()) {
             return -1;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
         return static_cast<int>(std::clamp<long long>(left, 0, 60000));
     }
 

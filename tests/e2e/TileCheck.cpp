@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-void expectTiles(const VirtualDisplay::Picture& picture, int rows, int cols)
+std::string tileFault(const VirtualDisplay::Picture& picture, int rows, int cols)
 {
     RecordingSurface layout(picture.width, picture.height);
     ColorGrid grid(rows, cols, &layout, 1);
@@ -22,23 +22,38 @@ void expectTiles(const VirtualDisplay::Picture& picture, int rows, int cols)
             }
         }
     }
+    if (picture.rgb.size() != owner.size() * 3) {
+        return "the picture holds " + std::to_string(picture.rgb.size()) + " bytes, not " +
+               std::to_string(owner.size() * 3);
+    }
     std::vector<long> colourOf(layout.rects.size(), -1);
     std::set<unsigned> colours;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const int tile = owner[static_cast<std::size_t>(y) * picture.width + x];
             const unsigned pixel = picture.pixel(x, y);
+            const std::string at = std::to_string(x) + "," + std::to_string(y);
             colours.insert(pixel);
             if (tile < 0) {
-                ASSERT_EQ(pixel, 0u) << "uncovered pixel " << x << "," << y;
+                if (pixel != 0) {
+                    return "uncovered pixel " + at + " is not black";
+                }
             } else if (colourOf[static_cast<std::size_t>(tile)] < 0) {
                 colourOf[static_cast<std::size_t>(tile)] = pixel;
-            } else {
-                ASSERT_EQ(pixel, colourOf[static_cast<std::size_t>(tile)]) << "tile " << tile << " at " << x << "," << y;
+            } else if (pixel != colourOf[static_cast<std::size_t>(tile)]) {
+                return "tile " + std::to_string(tile) + " has another colour at " + at;
             }
         }
     }
     // After a few hundred frames most tiles have been coloured.
-    EXPECT_GT(colours.size(), layout.rects.size() / 2);
+    if (colours.size() <= layout.rects.size() / 2) {
+        return "only " + std::to_string(colours.size()) + " colours for " + std::to_string(layout.rects.size()) +
+               " tiles";
+    }
+    return {};
 }
 
+void expectTiles(const VirtualDisplay::Picture& picture, int rows, int cols)
+{
+    EXPECT_EQ(tileFault(picture, rows, cols), "");
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -194,6 +196,37 @@ protected:
         }
     }
 
+    // Creates an output while sway runs, of the given size, right of the others.
+    void createOutput(Output output)
+    {
+        int left = 0;
+        for (const Output& before : outputs) {
+            left += before.width;
+        }
+        outputs.push_back(output);
+        run({"swaymsg", "create_output"});
+        run({"swaymsg", "output", outputName(outputs.size() - 1), "resolution",
+             std::to_string(output.width) + "x" + std::to_string(output.height), "position", std::to_string(left), "0"});
+    }
+
+    // Waits until the output shows the mosaic's tiles, and checks them.
+    void expectMosaicOn(std::size_t output) const
+    {
+        VirtualDisplay::Picture shot;
+        const bool tiled = waitUntil(
+            10s,
+            [&] {
+                shot = screenshot(output);
+                return shot.rgb.size() == static_cast<std::size_t>(shot.width) * shot.height * 3 &&
+                       tileFault(shot, 15, 20).empty();
+            },
+            100ms);
+        EXPECT_TRUE(tiled) << outputName(output) << " shows no mosaic";
+        if (tiled) {
+            expectTiles(shot, 15, 20);
+        }
+    }
+
     TempDir dir{Reach::AnyUser};
     std::vector<Output> outputs;
     std::unique_ptr<Process> compositor;
@@ -280,6 +313,86 @@ TEST_F(OnTwoOutputs, SigtermEndsAllAndSigkillLeavesNone)
 TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone)
 {
     stopsEndAll(x11Client());
+}
+
+// Outputs that come and move while the saver runs: one created is covered at its size, natively
+// and through Xwayland, the savers of the others untouched; one moved is covered where it is
+// now by a new saver, the others untouched; SIGTERM then ends everything with status 0. (This
+// sway's headless outputs cannot be disabled: "Failed to commit output".)
+class OnChangingOutputs : public OnSway {
+protected:
+    OnChangingOutputs() : OnSway({{640, 480}, {800, 600}}, true) {}
+
+    std::vector<pid_t> processes() const
+    {
+        std::vector<pid_t> running = runningProgram(program());
+        std::sort(running.begin(), running.end());
+        return running;
+    }
+
+    // How many of `these` processes are among `those`.
+    static std::size_t kept(const std::vector<pid_t>& these, const std::vector<pid_t>& those)
+    {
+        std::vector<pid_t> both;
+        std::set_intersection(these.begin(), these.end(), those.begin(), those.end(), std::back_inserter(both));
+        return both.size();
+    }
+
+    void outputsComeAndMove(const Environment& environment, bool movedIsReplaced)
+    {
+        Process saver(asUnprivileged({program().string(), "/s"}), environment, dir.path());
+        ASSERT_TRUE(colourOnEveryOutput());
+        ASSERT_EQ(runningProgram(program()).size(), 3u);
+        const std::vector<pid_t> atStart = processes();
+
+        createOutput({480, 360});
+        expectMosaicOn(2);
+        EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 4u; }));
+        const std::vector<pid_t> created = processes();
+        EXPECT_EQ(kept(atStart, created), 3u) << "a saver of an output that did not change was started again";
+
+        // Natively the moved output's saver goes with it (the compositor tells its clients no
+        // place); on X11 its cover is put where the output is now.
+        const std::size_t untouched = movedIsReplaced ? 3u : 4u;
+        run({"swaymsg", "output", outputName(1), "position", "2000", "0"});
+        EXPECT_TRUE(waitUntil(5s, [&] { return kept(created, processes()) == untouched && processes().size() == 4u; }));
+        expectMosaicOn(0);
+        expectMosaicOn(1);
+        expectMosaicOn(2);
+        EXPECT_EQ(kept(created, processes()), untouched);
+        EXPECT_EQ(processes().size(), 4u);
+
+        kill(saver.pid(), SIGTERM);
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    }
+};
+
+TEST_F(OnChangingOutputs, OneCreatedOrMovedIsCoveredTheOthersUntouched)
+{
+    outputsComeAndMove(client(), false);
+}
+
+TEST_F(OnChangingOutputs, ThroughXwaylandOneCreatedOrMovedIsCoveredTheOthersUntouched)
+{
+    outputsComeAndMove(x11Client(), true);
+}
+
+// One output at the start is one saver in one process; a second created while it runs is
+// covered too.
+TEST_F(OnSway, ASecondOutputCreatedWhileItRunsIsCoveredToo)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+    ASSERT_TRUE(colourShows());
+    EXPECT_EQ(runningProgram(program()).size(), 1u);
+    createOutput({400, 300});
+    expectMosaicOn(1);
+    expectMosaicOn(0);
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
 }
 
 }
