@@ -1,16 +1,17 @@
-// The time from starting the program until every monitor is covered: it paints the desktop
-// (the root window) in a colour of its own, starts PROGRAM /s, and reads each monitor's
-// rectangle until no monitor shows the desktop at its middle ("hidden"), then until each shows
-// some colour of the mosaic, which starts black ("coloured"). Run by scripts/display-bench.sh on
-// a virtual X server of 24 bits.
+// The time from a command until every monitor named is covered: it paints the desktop (the root
+// window) in a colour of its own, starts COMMAND (the program with /s, or xrandr adding a monitor
+// to a running saver's display), and reads each monitor's rectangle until no monitor shows the
+// desktop at its middle ("hidden"), then until each shows some colour of the mosaic, which
+// starts black ("coloured"). Run by scripts/display-bench.sh on a virtual X server of 24 bits.
 //
-//   cover_time PROGRAM X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...]
+//   cover_time X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...] -- COMMAND [ARGUMENT ...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <spawn.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,16 +61,18 @@ bool coloured(Display* display, Window root, const Area& area)
 int main(int argc, char** argv)
 {
     std::vector<Area> areas;
-    for (int i = 2; i < argc; ++i) {
+    int command = 1;
+    for (; command < argc && std::string_view(argv[command]) != "--"; ++command) {
         Area area;
-        if (std::sscanf(argv[i], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4) {
-            std::fprintf(stderr, "cover_time: not a rectangle: %s\n", argv[i]);
+        if (std::sscanf(argv[command], "%d,%d,%d,%d", &area.x, &area.y, &area.width, &area.height) != 4) {
+            std::fprintf(stderr, "cover_time: not a rectangle: %s\n", argv[command]);
             return 2;
         }
         areas.push_back(area);
     }
-    if (areas.empty()) {
-        std::fprintf(stderr, "usage: cover_time PROGRAM X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...]\n");
+    ++command;
+    if (areas.empty() || command >= argc) {
+        std::fprintf(stderr, "usage: cover_time X,Y,WIDTH,HEIGHT [X,Y,WIDTH,HEIGHT ...] -- COMMAND [ARGUMENT ...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -82,12 +85,10 @@ int main(int argc, char** argv)
     XClearWindow(display, root);
     XSync(display, False);
 
-    char saverSwitch[] = "/s";
-    char* arguments[] = {argv[1], saverSwitch, nullptr};
     const auto start = std::chrono::steady_clock::now();
-    pid_t saver = 0;
-    if (posix_spawn(&saver, argv[1], nullptr, nullptr, arguments, environ) != 0) {
-        std::fprintf(stderr, "cover_time: cannot start %s\n", argv[1]);
+    pid_t started = 0;
+    if (posix_spawnp(&started, argv[command], nullptr, nullptr, argv + command, environ) != 0) {
+        std::fprintf(stderr, "cover_time: cannot start %s\n", argv[command]);
         return 1;
     }
     const auto until = [&](bool (*shows)(Display*, Window, const Area&)) {
@@ -104,8 +105,8 @@ int main(int argc, char** argv)
     };
     const double hiddenAfter = until(hidden);
     const double colouredAfter = until(coloured);
-    // The saver's process id for the caller, which measures and ends it.
-    std::printf("%.0f %.0f %d\n", hiddenAfter, colouredAfter, static_cast<int>(saver));
+    // The command's process id for the caller, which measures and ends the saver it started.
+    std::printf("%.0f %.0f %d\n", hiddenAfter, colouredAfter, static_cast<int>(started));
     std::fflush(stdout);
     XCloseDisplay(display);
     return 0;

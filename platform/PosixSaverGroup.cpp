@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <string_view>
 
 extern char** environ;
@@ -49,6 +48,7 @@ extern "C" void passOn(int signal)
 constexpr auto settleTime = std::chrono::milliseconds(250);
 
 using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point never = Clock::time_point::max();
 
 // One monitor's saver: its process, and what it printed on standard output and standard error.
 struct Saver {
@@ -137,7 +137,8 @@ public:
     // the monitors as they change meanwhile. Returns the status.
     int wait()
     {
-        std::optional<Clock::time_point> settled;
+        // When the news of the layout will have settled, if there is news.
+        Clock::time_point settled = never;
         while (true) {
             const std::vector<int> signals = waitOnce(monitors.descriptor(), timeoutUntil(settled));
             if (std::any_of(signals.begin(), signals.end(), [](int signal) { return signal != SIGCHLD; })) {
@@ -150,8 +151,8 @@ public:
             if (heard.layoutNews) {
                 settled = Clock::now() + settleTime;
             }
-            if (settled && Clock::now() >= *settled) {
-                settled.reset();
+            if (settled != never && Clock::now() >= settled) {
+                settled = never;
                 if (monitors.refresh() && !followLayout()) {
                     return 1;
                 }
@@ -283,15 +284,15 @@ private:
     }
 
     // How long the loop may wait: until the layout has settled, or a retired saver is overdue.
-    int timeoutUntil(const std::optional<Clock::time_point>& settled) const
+    int timeoutUntil(Clock::time_point settled) const
     {
-        Clock::time_point next = settled ? *settled : Clock::time_point::max();
+        Clock::time_point next = settled;
         for (const Saver& saver : savers) {
             if (saver.retired && saver.running && saver.killAt < next) {
                 next = saver.killAt;
             }
         }
-        if (next == Clock::time_point::max()) {
+        if (next == never) {
             return -1;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();

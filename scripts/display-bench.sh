@@ -4,7 +4,9 @@
 # the saver and the X server per presented frame. SECONDS (default 5) per setting. Then the
 # program itself as a host starts it, on one monitor and on two (a 2048 x 768 screen split into
 # two monitors): the time until every monitor shows the mosaic, and the CPU seconds per second
-# of all its processes and the X server together.
+# of all its processes and the X server together. Last, on a screen three monitors wide of which
+# two are monitors, a third monitor added ten times while the saver runs, for both runtimes: the
+# time from the xrandr command until it shows the mosaic (median and worst).
 #
 #   scripts/display-bench.sh [SECONDS]
 set -euo pipefail
@@ -65,7 +67,7 @@ program_run() {
     cp "$config" "$folder/mosaicDrift.conf"
     local areas=(0,0,1024,768)
     [ "$monitors" = 1 ] || areas+=(1024,0,1024,768)
-    read -r hidden coloured leader < <(build/bench/cover_time "$folder/mosaicDrift" "${areas[@]}")
+    read -r hidden coloured leader < <(build/bench/cover_time "${areas[@]}" -- "$folder/mosaicDrift" /s)
     sleep 1
     local processes=("$leader" $(pgrep -P "$leader" || true))
     saver=$(cpu_ticks "${processes[@]}")
@@ -88,3 +90,32 @@ cmake --build --preset default -j "$(nproc)" --target mosaicDrift cover_time >/d
 printf 'xRes = 1024\nyRes = 768\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' >"$config"
 program_run 1
 program_run 2
+
+# A third monitor added while the saver runs on two, ten times, then taken away again.
+monitor_added() {
+    local runtime=$1 folder leader times=() hidden coloured
+    shift
+    stop_xvfb
+    start_xvfb $((1024 * 3)) 768
+    xrandr --setmonitor left 1024/271x768/203+0+0 screen >/dev/null
+    xrandr --setmonitor right 1024/271x768/203+1024+0 none >/dev/null
+    folder=$(mktemp -d)
+    cp build/mosaicDrift "$folder/"
+    cp "$config" "$folder/mosaicDrift.conf"
+    read -r hidden coloured leader < <(env "$@" build/bench/cover_time 0,0,1024,768 1024,0,1024,768 -- "$folder/mosaicDrift" /s)
+    for _ in $(seq 10); do
+        read -r hidden coloured _ < <(build/bench/cover_time 2048,0,1024,768 -- xrandr --setmonitor third 1024/271x768/203+2048+0 none)
+        times+=("$coloured")
+        xrandr --delmonitor third >/dev/null
+        sleep 1
+    done
+    kill -TERM "$leader"
+    while kill -0 "$leader" 2>/dev/null; do sleep 0.05; done
+    rm -rf "$folder"
+    printf '%s\n' "${times[@]}" | sort -n | awk -v label="a monitor added to a running saver, $runtime:" '
+        { t[NR] = $1 } END { printf "%-50s mosaic on it after %4d ms (median of %d), %4d ms at worst\n", label,
+            (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, NR, t[NR] }'
+}
+
+monitor_added "default runtime" SDL_VIDEODRIVER=x11
+monitor_added "classic runtime" LD_LIBRARY_PATH="$classic"
