@@ -5,6 +5,7 @@
 #include "platform/HostWindow.h"
 #include "platform/Monitors.h"
 #include "platform/SaverGroup.h"
+#include "platform/System.h"
 #include "platform/Utf8Path.h"
 #include "config/ConfigFile.h"
 #include "saver/ScreenSaver.h"
@@ -142,6 +143,8 @@ bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
 int runCommand(const std::string& configPath, Desktop& desktop, const std::string& readPath,
                const std::vector<std::string>& arguments)
 {
+    // Whoever started it, the saver yields the processor to the work people leave running.
+    lowerPriority();
     const std::string& read = readPath.empty() ? configPath : readPath;
     if (const std::optional<MonitorShare> share = followLeader()) {
         return runOnMonitor(read, *share);

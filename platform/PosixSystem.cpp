@@ -148,3 +148,19 @@ void setEnvironment(const std::string& name, const std::string& value, Overwrite
 }
 
 std::string withPlatformLineEnds(std::string_view text) { return std::string(text); }
+
+namespace {
+
+// The niceness at which desktop hosts run their screen savers.
+constexpr int saverNiceness = 10;
+
+}
+
+void lowerPriority()
+{
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && niceness < saverNiceness) {
+        setpriority(PRIO_PROCESS, 0, saverNiceness);
+    }
+}

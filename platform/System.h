@@ -58,3 +58,9 @@ void setEnvironment(const std::string& name, const std::string& value, Overwrite
 // A text with "\n" line ends as this platform's text files end their lines: unchanged here,
 // CR LF on Windows.
 std::string withPlatformLineEnds(std::string_view text);
+
+// Runs the rest of this process at a screen saver's priority, below the work a user leaves
+// running: niceness 10 where it is lower (a niceness already 10 or more stays; it is never
+// raised, even where the user could), the below-normal priority class on Windows (unless the
+// class is already idle).
+void lowerPriority();

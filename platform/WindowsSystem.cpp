@@ -194,3 +194,11 @@ std::string withPlatformLineEnds(std::string_view text)
     }
     return converted;
 }
+
+void lowerPriority()
+{
+    const HANDLE self = GetCurrentProcess();
+    if (GetPriorityClass(self) != IDLE_PRIORITY_CLASS) {
+        SetPriorityClass(self, BELOW_NORMAL_PRIORITY_CLASS);
+    }
+}

@@ -222,6 +222,19 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
     return process.wait(limit);
 }
 
+int niceness(pid_t process)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which stands in parentheses and may hold anything:
+    // state first, the niceness seventeenth.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 17 && fields >> field; ++i) {
+    }
+    return std::stoi(field);
+}
+
 std::vector<pid_t> runningProgram(const std::filesystem::path& path)
 {
     std::vector<pid_t> found;

@@ -76,6 +76,9 @@ void handToUnprivileged(const std::filesystem::path& path);
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);
 
+// The niceness of a running process, read from /proc.
+int niceness(pid_t process);
+
 // Asks `condition` every `period` until it holds or `limit` has passed; returns whether it held.
 template <typename Condition>
 bool waitUntil(std::chrono::milliseconds limit, Condition condition,

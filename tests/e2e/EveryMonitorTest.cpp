@@ -9,6 +9,8 @@
 #include "VirtualDisplay.h"
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -164,8 +166,41 @@ TEST_F(EveryMonitor, TheSettingsAreResetOrRefusedOnceBeforeAnySaverStarts)
     }
 }
 
-// One monitor: one process, as it always was.
-TEST(OneMonitor, IsOneProcess)
+// The niceness a start gets: 10 when it starts at 0, as desktop hosts run their savers; one that
+// starts higher keeps it, even as root, who could lower it.
+struct StartNiceness {
+    int started;
+    int running;
+};
+const StartNiceness nicenesses[] = {{0, 10}, {15, 15}};
+
+// A command that starts `program /s` at the niceness `started` (from this process's own).
+std::vector<std::string> startedAt(int started, const std::filesystem::path& program)
+{
+    return {"nice", "-n", std::to_string(started - getpriority(PRIO_PROCESS, 0)), program.string(), "/s"};
+}
+
+// Every saver yields the processor to the work people leave running; the leader too.
+TEST_F(EveryMonitor, EverySaverRunsAtASaversNiceness)
+{
+    for (const StartNiceness& c : nicenesses) {
+        if (c.started < getpriority(PRIO_PROCESS, 0) && geteuid() != 0) {
+            GTEST_SKIP() << "only root may start at a niceness below this process's";
+        }
+        Process saver(startedAt(c.started, program()), display.environment(dir / "home"), dir.path());
+        bothCovered();
+        const std::vector<pid_t> savers = runningProgram(program());
+        ASSERT_EQ(savers.size(), 3u) << "started at " << c.started;
+        for (const pid_t process : savers) {
+            EXPECT_EQ(niceness(process), c.running) << "started at " << c.started;
+        }
+        kill(saver.pid(), SIGTERM);
+        EXPECT_EQ(saver.wait(5s).status, 0);
+    }
+}
+
+// One monitor: one process, as it always was, at a saver's niceness.
+TEST(OneMonitor, IsOneProcessAtASaversNiceness)
 {
     TempDir dir;
     VirtualDisplay display(320, 240);
@@ -173,12 +208,19 @@ TEST(OneMonitor, IsOneProcess)
     std::filesystem::copy_file(MOSAICDRIFT_EXE, program);
     writeFile(dir / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
     std::filesystem::create_directories(dir / "home");
-    Process saver({program.string(), "/s"}, display.environment(dir / "home"), dir.path());
-    ASSERT_FALSE(display.windows("", 15s).empty());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(runningProgram(program).size(), 1u);
-    display.client({"xdotool", "key", "x"});
-    EXPECT_EQ(saver.wait(5s).status, 0);
+    for (const StartNiceness& c : nicenesses) {
+        if (c.started < getpriority(PRIO_PROCESS, 0) && geteuid() != 0) {
+            GTEST_SKIP() << "only root may start at a niceness below this process's";
+        }
+        Process saver(startedAt(c.started, program), display.environment(dir / "home"), dir.path());
+        ASSERT_FALSE(display.windows("", 15s).empty());
+        std::this_thread::sleep_for(500ms);
+        const std::vector<pid_t> savers = runningProgram(program);
+        ASSERT_EQ(savers.size(), 1u);
+        EXPECT_EQ(niceness(savers[0]), c.running) << "started at " << c.started;
+        display.client({"xdotool", "key", "x"});
+        EXPECT_EQ(saver.wait(5s).status, 0);
+    }
 }
 
 // Monitors that come and go while the saver runs, on a screen three monitors wide whose desktop
