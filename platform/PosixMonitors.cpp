@@ -1,6 +1,12 @@
 #include "platform/LinuxMonitors.h"
 
+#include "platform/DisplayCheck.h"
+
+#include <X11/Xlib.h>
+#include <wayland-client.h>
+
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -26,4 +32,28 @@ std::unique_ptr<Monitors> Monitors::ofDisplay()
         return waylandMonitors();
     }
     return nullptr;
+}
+
+std::string unreachableDisplay()
+{
+    const std::string_view driver = variable("SDL_VIDEODRIVER");
+    const std::string_view x11 = driver.empty() || driver == "x11" ? variable("DISPLAY") : std::string_view();
+    const std::string_view wayland = driver.empty() || driver == "wayland" ? variable("WAYLAND_DISPLAY") : std::string_view();
+    if (x11.empty() && wayland.empty()) {
+        return {};
+    }
+    if (!x11.empty()) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            return {};
+        }
+    }
+    if (!wayland.empty()) {
+        if (wl_display* display = wl_display_connect(nullptr)) {
+            wl_display_disconnect(display);
+            return {};
+        }
+    }
+    return x11.empty() ? "the display " + std::string(wayland) + " named by WAYLAND_DISPLAY"
+                       : "the display " + std::string(x11) + " named by DISPLAY";
 }

@@ -1,5 +1,7 @@
 #include "platform/WindowsMonitors.h"
 
+#include "platform/DisplayCheck.h"
+
 namespace {
 
 constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
@@ -102,3 +104,5 @@ bool WindowsMonitors::refresh()
     std::vector<Monitor> found;
     return enumerate(found) && replace(std::move(found));
 }
+
+std::string unreachableDisplay() { return {}; }

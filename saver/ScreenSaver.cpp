@@ -1,5 +1,6 @@
 #include "saver/ScreenSaver.h"
 
+#include "platform/DisplayCheck.h"
 #include "platform/System.h"
 #include "surface/SdlSurface.h"
 
@@ -61,6 +62,12 @@ SdlVideo::SdlVideo(const HostWindow* host)
     setEnvironment("SDL_RENDER_DRIVER", "software", Overwrite::No);
     if (host != nullptr) {
         setEnvironment("SDL_WINDOWID", std::to_string(host->id()), Overwrite::Yes);
+    }
+    // A display named but out of reach would send the runtime on to a driver that shows nothing
+    // (the classic one writes a text terminal's controls to standard output first).
+    if (const std::string unreachable = unreachableDisplay(); !unreachable.empty()) {
+        std::fprintf(stderr, "mosaicDrift: cannot open %s\n", unreachable.c_str());
+        std::exit(1);
     }
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         std::fprintf(stderr, "Can't init SDL: %s\n", SDL_GetError());

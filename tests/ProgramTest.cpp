@@ -712,4 +712,38 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInsteadOfRunningUnseen)
     EXPECT_NE(result.err.find("mosaicDrift: no display to show the saver on"), std::string::npos) << result.err;
 }
 
+// A display named but out of reach is said by name, with nothing on standard output (where the
+// classic runtime's text driver would write a terminal's controls, into an idle daemon's log).
+TEST_F(ProgramTest, ADisplayNamedButOutOfReachIsSaidByName)
+{
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* err;
+    };
+    const Case cases[] = {
+        {":69", nullptr, "mosaicDrift: cannot open the display :69 named by DISPLAY\n"},
+        {nullptr, "nowhere-69", "mosaicDrift: cannot open the display nowhere-69 named by WAYLAND_DISPLAY\n"},
+        {":69", "nowhere-69", "mosaicDrift: cannot open the display :69 named by DISPLAY\n"},
+    };
+    writeFile(config(), smallConfig);
+    // A runtime folder with no compositor in it, and no X server on display 69.
+    std::filesystem::create_directory(dir / "run");
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X69"));
+    for (const Case& c : cases) {
+        Environment environment = tools.environment();
+        environment.unset("SDL_VIDEODRIVER").unset("DISPLAY").unset("WAYLAND_DISPLAY").set("XDG_RUNTIME_DIR", (dir / "run").string());
+        if (c.display != nullptr) {
+            environment.set("DISPLAY", c.display);
+        }
+        if (c.wayland != nullptr) {
+            environment.set("WAYLAND_DISPLAY", c.wayland);
+        }
+        const ProcessResult result = run({program(), "/s"}, environment);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "") << c.err;
+    }
+}
+
 }
