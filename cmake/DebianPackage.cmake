@@ -1,5 +1,6 @@
 # The install and the Debian package (cpack -G DEB): the program, the default configuration for
-# every user, its manual page, its entry in XScreenSaver's settings, and the copyright and
+# every user, its manual page, its entries in XScreenSaver's settings and MATE's and Xfce's
+# lists of screen savers, its link among the hacks, and the copyright and
 # changelog that Debian asks of every package.
 include(GNUInstallDirs)
 install(TARGETS mosaicDrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -27,6 +28,20 @@ add_custom_target(package_files ALL DEPENDS ${package_files}/mosaicDrift.6.gz ${
 install(FILES ${package_files}/mosaicDrift.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/xscreensaver/mosaicDrift.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+# MATE's and Xfce's screen savers list what an entry in applications/screensavers describes,
+# and start only a program that lies in one of the folders of hacks they know, as XScreenSaver's
+# own hacks do: a relative link there to the program. (Its folder is root's, so a user who starts
+# it through the link has a configuration of their own, as through /usr/bin.)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/screensavers/mosaicDrift.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+install(CODE "set(hacks ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)\nset(program ../../${CMAKE_INSTALL_BINDIR}/mosaicDrift)")
+install(CODE [[
+    set(link "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${hacks}/mosaicDrift")
+    message(STATUS "Installing: ${link} -> ${program}")
+    get_filename_component(folder "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(CREATE_LINK "${program}" "${link}" SYMBOLIC)
+]])
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${package_files}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
