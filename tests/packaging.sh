@@ -43,9 +43,12 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 contents=$(dpkg-deb -c "$deb")
 grep -q './usr/bin/mosaicDrift$' <<<"$contents" || fail "the package lacks the program"
 for file in usr/share/man/man6/mosaicDrift.6.gz usr/share/xscreensaver/config/mosaicDrift.xml \
+    usr/share/applications/screensavers/mosaicDrift.desktop \
     usr/share/doc/mosaicdrift/copyright usr/share/doc/mosaicdrift/changelog.gz; do
     grep -q "\./$file\$" <<<"$contents" || fail "the package lacks /$file"
 done
+grep -q '\./usr/libexec/xscreensaver/mosaicDrift -> \.\./\.\./bin/mosaicDrift$' <<<"$contents" \
+    || fail "the package lacks the link among the hacks"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/xscreensaver/config/mosaicDrift.xml \
     | grep -q '<screensaver name="mosaicDrift" _label="mosaicDrift">' || fail "XScreenSaver's entry does not name the program"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/mosaicDrift >"$work/packaged"
