@@ -21,6 +21,9 @@ namespace {
 
 constexpr unsigned long desktopColour = 0x123456;
 constexpr auto patience = std::chrono::seconds(30);
+// Reading the screen takes the X server's time too: often enough to measure, seldom enough not
+// to slow down what is measured.
+constexpr auto pollPeriod = std::chrono::milliseconds(10);
 
 struct Area {
     int x = 0;
@@ -100,7 +103,7 @@ int main(int argc, char** argv)
             if (all || std::chrono::steady_clock::now() > start + patience) {
                 return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(pollPeriod);
         }
     };
     const double hiddenAfter = until(hidden);

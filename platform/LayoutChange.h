@@ -19,3 +19,24 @@ struct LayoutChange {
 };
 
 LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Monitor>& after);
+
+// The change for savers that each cover the `monitor` of their own, but for those already
+// `retired` (ending for a monitor that went), which count as covering nothing: `ended` holds
+// positions in `savers`.
+template <typename Saver>
+LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector<Monitor>& after)
+{
+    std::vector<std::size_t> active;
+    std::vector<Monitor> covered;
+    for (std::size_t i = 0; i < savers.size(); ++i) {
+        if (!savers[i].retired) {
+            active.push_back(i);
+            covered.push_back(savers[i].monitor);
+        }
+    }
+    LayoutChange change = changeOf(covered, after);
+    for (std::size_t& ended : change.ended) {
+        ended = active[ended];
+    }
+    return change;
+}

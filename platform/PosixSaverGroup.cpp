@@ -45,7 +45,7 @@ extern "C" void passOn(int signal)
 
 // How long news of the layout must be quiet before the savers follow it: a dock's outputs come
 // up one after the other, and a client's change may be told before it is made.
-constexpr auto settleTime = std::chrono::milliseconds(250);
+constexpr auto settleTime = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 constexpr Clock::time_point never = Clock::time_point::max();
@@ -113,17 +113,9 @@ public:
     // error).
     bool followLayout()
     {
-        std::vector<std::size_t> active;
-        std::vector<Monitor> covered;
-        for (std::size_t i = 0; i < savers.size(); ++i) {
-            if (!savers[i].retired) {
-                active.push_back(i);
-                covered.push_back(savers[i].monitor);
-            }
-        }
-        const LayoutChange change = changeOf(covered, monitors.list());
+        const LayoutChange change = changeForSavers(savers, monitors.list());
         for (const std::size_t ended : change.ended) {
-            retire(savers[active[ended]]);
+            retire(savers[ended]);
         }
         for (const std::size_t started : change.started) {
             if (!start(monitors.cover(started))) {

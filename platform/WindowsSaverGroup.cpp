@@ -71,7 +71,7 @@ struct Handle {
 };
 
 // How long news of the layout must be quiet before the savers follow it.
-constexpr DWORD settleMs = 250;
+constexpr DWORD settleMs = 100;
 
 // One monitor's saver: its process, its monitor and number, whether its window has been put
 // above the others yet, and, once its monitor has gone, when it must have ended.
@@ -107,17 +107,9 @@ public:
     // Makes the savers match the monitors' list; false when a saver could not be started.
     bool followLayout()
     {
-        std::vector<std::size_t> active;
-        std::vector<Monitor> covered;
-        for (std::size_t i = 0; i < savers.size(); ++i) {
-            if (!savers[i].retired) {
-                active.push_back(i);
-                covered.push_back(savers[i].monitor);
-            }
-        }
-        const LayoutChange change = changeOf(covered, monitors.list());
+        const LayoutChange change = changeForSavers(savers, monitors.list());
         for (const std::size_t ended : change.ended) {
-            Saver& saver = savers[active[ended]];
+            Saver& saver = savers[ended];
             saver.retired = true;
             saver.killAt = GetTickCount() + stopPatienceMs;
             close(saver);

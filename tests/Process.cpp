@@ -222,6 +222,20 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
     return process.wait(limit);
 }
 
+std::vector<ProcessResult> endedWithin(const std::vector<std::unique_ptr<Process>>& started,
+                                       std::chrono::milliseconds limit, std::vector<Process*>& running)
+{
+    std::vector<ProcessResult> ended;
+    for (const std::unique_ptr<Process>& process : started) {
+        if (waitUntil(limit, [&] { return !process->running(); })) {
+            ended.push_back(process->wait(limit));
+        } else {
+            running.push_back(process.get());
+        }
+    }
+    return ended;
+}
+
 int niceness(pid_t process)
 {
     std::ifstream file("/proc/" + std::to_string(process) + "/stat");

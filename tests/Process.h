@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,11 @@ void handToUnprivileged(const std::filesystem::path& path);
 
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);
+
+// Of programs started at once, those that end within `limit` (each given that long): what they
+// said; the others are left in `running`.
+std::vector<ProcessResult> endedWithin(const std::vector<std::unique_ptr<Process>>& started,
+                                       std::chrono::milliseconds limit, std::vector<Process*>& running);
 
 // The niceness of a running process, read from /proc.
 int niceness(pid_t process);

@@ -244,7 +244,7 @@ TEST_F(SaverGroup, TheSaversFollowTheMonitorsAsTheyComeAndGo)
         waitForSavers(5);
         waitUntil(5s, [&] { return livingSavers().size() == 3; });
         afterChange = livingSavers();
-        // Five changes within a quarter of a second, as a dock's outputs come up.
+        // Five changes 50 ms apart, as a dock's outputs come up.
         const std::vector<std::vector<Monitor>> burst = {{threeMonitors[0], added},
                                                          {threeMonitors[0], added, threeMonitors[2]},
                                                          {threeMonitors[0], threeMonitors[2]},

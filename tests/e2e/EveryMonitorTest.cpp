@@ -74,6 +74,15 @@ protected:
         return "1024/271x768/203+" + std::to_string(slot * monitorWidth) + "+0";
     }
 
+    // Once the started process has been asked to end: it ends with status 0, and no saver is
+    // left a second later.
+    void expectAllEnded(Process& saver) const
+    {
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); })) << "a saver outlived it";
+    }
+
     TempDir dir;
     VirtualDisplay display;
 };
@@ -308,8 +317,7 @@ TEST_F(ChangingMonitors, OneThatMovesIsCoveredWhereItIsNow)
     expectCovered({0, 2}, "a monitor moved");
     // The keyboard is still held: a key ends everything.
     display.client({"xdotool", "key", "x"});
-    EXPECT_EQ(saver->wait(5s).status, 0);
-    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    expectAllEnded(*saver);
 }
 
 // Five changes within a second, as a dock's monitors come up one after the other, settle on the
@@ -331,8 +339,7 @@ TEST_F(ChangingMonitors, ABurstOfChangesSettlesOnTheLastLayout)
     }
     expectCovered({0, 1, 2}, "after the burst");
     kill(saver->pid(), SIGTERM);
-    EXPECT_EQ(saver->wait(5s).status, 0);
-    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    expectAllEnded(*saver);
 }
 
 // A single monitor has one saver in one process, at the configured size; when a second monitor
@@ -347,8 +354,7 @@ TEST_F(ChangingMonitors, FromOneMonitorToTwo)
     display.client({"xrandr", "--setmonitor", "right", geometryOf(1), "none"});
     expectCovered({0, 1}, "a second monitor added");
     display.client({"xdotool", "key", "x"});
-    EXPECT_EQ(saver->wait(5s).status, 0);
-    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    expectAllEnded(*saver);
 }
 
 // Started three times at once on one display (two hosts, or a host that fires twice): one saver
@@ -361,23 +367,17 @@ TEST_F(EveryMonitor, StartedThriceOneCoversAndOneKeyEndsAll)
         starts.push_back(start());
     }
     bothCovered();
-    int declined = 0;
-    Process* leader = nullptr;
-    for (const std::unique_ptr<Process>& started : starts) {
-        if (waitUntil(2s, [&] { return !started->running(); })) {
-            const ProcessResult result = started->wait(1s);
-            EXPECT_EQ(result.status, 0) << result.err;
-            ++declined;
-        } else {
-            leader = started.get();
-        }
+    std::vector<Process*> running;
+    const std::vector<ProcessResult> declined = endedWithin(starts, 2s, running);
+    ASSERT_EQ(declined.size(), 2u);
+    for (const ProcessResult& result : declined) {
+        EXPECT_EQ(result.status, 0) << result.err;
     }
-    ASSERT_EQ(declined, 2);
-    ASSERT_NE(leader, nullptr);
+    ASSERT_EQ(running.size(), 1u);
+    Process* leader = running.front();
     EXPECT_EQ(runningProgram(program()).size(), 3u);
     display.client({"xdotool", "key", "x"});
-    EXPECT_EQ(leader->wait(5s).status, 0);
-    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    expectAllEnded(*leader);
 }
 
 }

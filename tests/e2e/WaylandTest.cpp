@@ -298,19 +298,14 @@ TEST_F(OnTwoOutputs, StartedThriceOneCoversAndOneKeyEndsAll)
         starts.push_back(std::make_unique<Process>(asUnprivileged({program().string(), "/s"}), client(), dir.path()));
     }
     ASSERT_TRUE(colourShows());
-    int declined = 0;
-    Process* leader = nullptr;
-    for (const std::unique_ptr<Process>& started : starts) {
-        if (waitUntil(2s, [&] { return !started->running(); })) {
-            const ProcessResult result = started->wait(1s);
-            EXPECT_EQ(result.status, 0) << result.err;
-            ++declined;
-        } else {
-            leader = started.get();
-        }
+    std::vector<Process*> running;
+    const std::vector<ProcessResult> declined = endedWithin(starts, 2s, running);
+    ASSERT_EQ(declined.size(), 2u);
+    for (const ProcessResult& result : declined) {
+        EXPECT_EQ(result.status, 0) << result.err;
     }
-    ASSERT_EQ(declined, 2);
-    ASSERT_NE(leader, nullptr);
+    ASSERT_EQ(running.size(), 1u);
+    Process* leader = running.front();
     EXPECT_EQ(runningProgram(program()).size(), 3u);
     run({"wtype", "-s", "500", "x"});
     EXPECT_EQ(leader->wait(5s).status, 0);
