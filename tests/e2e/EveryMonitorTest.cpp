@@ -321,7 +321,8 @@ TEST_F(ChangingMonitors, OneThatMovesIsCoveredWhereItIsNow)
 }
 
 // Five changes within a second, as a dock's monitors come up one after the other, settle on the
-// last layout: one saver for each monitor, none left over, none missing.
+// last layout: one saver for each monitor, none left over, none missing. SIGKILL to the leader
+// then leaves no saver behind.
 TEST_F(ChangingMonitors, ABurstOfChangesSettlesOnTheLastLayout)
 {
     const std::unique_ptr<Process> saver = start();
@@ -338,8 +339,10 @@ TEST_F(ChangingMonitors, ABurstOfChangesSettlesOnTheLastLayout)
         std::this_thread::sleep_for(100ms);
     }
     expectCovered({0, 1, 2}, "after the burst");
-    kill(saver->pid(), SIGTERM);
-    expectAllEnded(*saver);
+    // Killed outright, the leader still takes every saver with it, those started since too.
+    kill(saver->pid(), SIGKILL);
+    EXPECT_EQ(saver->wait(5s).status, 128 + SIGKILL);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); })) << "a saver outlived the leader";
 }
 
 // A single monitor has one saver in one process, at the configured size; when a second monitor
