@@ -68,7 +68,8 @@ constexpr const char* saverSelection = "_MOSAICDRIFT_SAVER_S";
 // a new size of the screen (which is all that a monitor set by a client brings).
 class X11Monitors final : public Monitors {
 public:
-    X11Monitors(Display* display, std::vector<Monitor> found) : Monitors(std::move(found)), display(display)
+    // The layout is read once its changes are heard, so that no change falls between the two.
+    explicit X11Monitors(Display* display) : Monitors({}), display(display)
     {
         const Window root = DefaultRootWindow(display);
         int errorBase = 0;
@@ -82,7 +83,8 @@ public:
             randrEvents = -1;
         }
         XSelectInput(display, root, StructureNotifyMask);
-        XFlush(display);
+        XSync(display, False);
+        refresh();
     }
 
     ~X11Monitors() override
@@ -203,6 +205,5 @@ std::unique_ptr<Monitors> x11Monitors()
     if (display == nullptr) {
         return nullptr;
     }
-    std::vector<Monitor> found = findMonitors(display);
-    return std::make_unique<X11Monitors>(display, std::move(found));
+    return std::make_unique<X11Monitors>(display);
 }
