@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/ArgumentVector.h"
 
 #include <fcntl.h>
@@ -222,18 +224,19 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Enviro
     return process.wait(limit);
 }
 
-std::vector<ProcessResult> endedWithin(const std::vector<std::unique_ptr<Process>>& started,
-                                       std::chrono::milliseconds limit, std::vector<Process*>& running)
+Process* theOneThatStays(const std::vector<std::unique_ptr<Process>>& started, std::chrono::milliseconds limit)
 {
-    std::vector<ProcessResult> ended;
+    std::vector<Process*> staying;
     for (const std::unique_ptr<Process>& process : started) {
         if (waitUntil(limit, [&] { return !process->running(); })) {
-            ended.push_back(process->wait(limit));
+            const ProcessResult result = process->wait(limit);
+            EXPECT_EQ(result.status, 0) << result.err;
         } else {
-            running.push_back(process.get());
+            staying.push_back(process.get());
         }
     }
-    return ended;
+    EXPECT_EQ(staying.size(), 1u) << "programs that stayed";
+    return staying.size() == 1 ? staying.front() : nullptr;
 }
 
 int niceness(pid_t process)

@@ -77,10 +77,10 @@ void handToUnprivileged(const std::filesystem::path& path);
 // The processes running `program` now, whoever started them (zombies, already ended, do not count).
 std::vector<pid_t> runningProgram(const std::filesystem::path& program);
 
-// Of programs started at once, those that end within `limit` (each given that long): what they
-// said; the others are left in `running`.
-std::vector<ProcessResult> endedWithin(const std::vector<std::unique_ptr<Process>>& started,
-                                       std::chrono::milliseconds limit, std::vector<Process*>& running);
+// Of programs started at once, all but one of which must leave at once (within `limit` each)
+// with status 0, as later starts that decline do: checks that, and returns the one that stays,
+// or null when there is not exactly one.
+Process* theOneThatStays(const std::vector<std::unique_ptr<Process>>& started, std::chrono::milliseconds limit);
 
 // The niceness of a running process, read from /proc.
 int niceness(pid_t process);

@@ -370,14 +370,8 @@ TEST_F(EveryMonitor, StartedThriceOneCoversAndOneKeyEndsAll)
         starts.push_back(start());
     }
     bothCovered();
-    std::vector<Process*> running;
-    const std::vector<ProcessResult> declined = endedWithin(starts, 2s, running);
-    ASSERT_EQ(declined.size(), 2u);
-    for (const ProcessResult& result : declined) {
-        EXPECT_EQ(result.status, 0) << result.err;
-    }
-    ASSERT_EQ(running.size(), 1u);
-    Process* leader = running.front();
+    Process* leader = theOneThatStays(starts, 2s);
+    ASSERT_NE(leader, nullptr);
     EXPECT_EQ(runningProgram(program()).size(), 3u);
     display.client({"xdotool", "key", "x"});
     expectAllEnded(*leader);

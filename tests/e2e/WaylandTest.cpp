@@ -298,14 +298,8 @@ TEST_F(OnTwoOutputs, StartedThriceOneCoversAndOneKeyEndsAll)
         starts.push_back(std::make_unique<Process>(asUnprivileged({program().string(), "/s"}), client(), dir.path()));
     }
     ASSERT_TRUE(colourShows());
-    std::vector<Process*> running;
-    const std::vector<ProcessResult> declined = endedWithin(starts, 2s, running);
-    ASSERT_EQ(declined.size(), 2u);
-    for (const ProcessResult& result : declined) {
-        EXPECT_EQ(result.status, 0) << result.err;
-    }
-    ASSERT_EQ(running.size(), 1u);
-    Process* leader = running.front();
+    Process* leader = theOneThatStays(starts, 2s);
+    ASSERT_NE(leader, nullptr);
     EXPECT_EQ(runningProgram(program()).size(), 3u);
     run({"wtype", "-s", "500", "x"});
     EXPECT_EQ(leader->wait(5s).status, 0);
