@@ -69,6 +69,9 @@ public:
     };
     // Takes what has arrived, without waiting.
     virtual Heard listen() { return {}; }
+    // Whether something has arrived already that listen() would take, though the descriptor may
+    // not show it (a library that read it along with an answer it waited for).
+    virtual bool queued() const { return false; }
     // Asks the display for its monitors again; true when the list changed.
     virtual bool refresh() { return false; }
 

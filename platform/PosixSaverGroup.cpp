@@ -132,7 +132,8 @@ public:
         // When the news of the layout will have settled, if there is news.
         Clock::time_point settled = never;
         while (true) {
-            const std::vector<int> signals = waitOnce(monitors.descriptor(), timeoutUntil(settled));
+            const int timeout = monitors.queued() ? 0 : timeoutUntil(settled);
+            const std::vector<int> signals = waitOnce(monitors.descriptor(), timeout);
             if (std::any_of(signals.begin(), signals.end(), [](int signal) { return signal != SIGCHLD; })) {
                 return 0;
             }

@@ -17,8 +17,11 @@
 
 namespace {
 
+struct Registry;
+
 // One wl_output as the compositor describes it.
 struct Output {
+    Registry* registry = nullptr;
     uint32_t name = 0;
     wl_output* proxy = nullptr;
     int x = 0;
@@ -63,27 +66,35 @@ struct Registry {
 
 Registry& registryOf(void* data) { return *static_cast<Registry*>(data); }
 
+// An output's description, first or new, is news of the layout.
+Output& described(void* data)
+{
+    auto* output = static_cast<Output*>(data);
+    output->registry->news = true;
+    return *output;
+}
+
 void geometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
               int32_t transform)
 {
-    auto* output = static_cast<Output*>(data);
-    output->x = x;
-    output->y = y;
-    output->transform = transform;
+    Output& output = described(data);
+    output.x = x;
+    output.y = y;
+    output.transform = transform;
 }
 
 void mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
 {
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-        auto* output = static_cast<Output*>(data);
-        output->width = width;
-        output->height = height;
+        Output& output = described(data);
+        output.width = width;
+        output.height = height;
     }
 }
 
 void done(void*, wl_output*) {}
 
-void scale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = factor; }
+void scale(void* data, wl_output*, int32_t factor) { described(data).scale = factor; }
 
 // Bound at version 2 at most, an output sends no name nor description.
 constexpr wl_output_listener outputListener = {geometry, mode, done, scale, nullptr, nullptr};
@@ -94,6 +105,7 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         Registry& found = registryOf(data);
         const uint32_t bound = version < 2 ? version : 2;
         Output& output = found.outputs.emplace_back();
+        output.registry = &found;
         output.name = name;
         output.proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, bound));
         wl_output_add_listener(output.proxy, &outputListener, &output);
@@ -197,9 +209,10 @@ public:
         return {false, std::exchange(found->news, false)};
     }
 
-    // A round trip brings the descriptions of outputs announced since the last look.
+    // A round trip brings the outputs announced since the last look, a second their descriptions.
     bool refresh() override
     {
+        wl_display_roundtrip(display);
         wl_display_roundtrip(display);
         found->news = false;
         return replace(found->monitors());

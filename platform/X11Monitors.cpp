@@ -188,6 +188,9 @@ public:
         return heard;
     }
 
+    // Xlib reads events that come with the answers it waits for into its own queue.
+    bool queued() const override { return XQLength(display) > 0; }
+
     bool refresh() override { return replace(findMonitors(display)); }
 
 private:

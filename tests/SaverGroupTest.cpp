@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -46,6 +49,7 @@ public:
     Heard listen() override
     {
         Heard heard;
+        heard.layoutNews = quietNews.exchange(false);
         pollfd entry = {news[0], POLLIN, 0};
         char what = 0;
         while (poll(&entry, 1, 0) > 0 && read(news[0], &what, 1) == 1) {
@@ -54,10 +58,16 @@ public:
         }
         return heard;
     }
+    bool queued() const override { return quietNews; }
     bool refresh() override
     {
         const std::lock_guard<std::mutex> lock(guard);
-        return replace(next);
+        const bool changed = replace(next);
+        if (readAlong) {
+            next = *std::exchange(readAlong, std::nullopt);
+            quietNews = true;
+        }
+        return changed;
     }
 
     void pressKey() const { tell('k'); }
@@ -71,6 +81,15 @@ public:
         tell('c');
     }
 
+    // A change that comes while the leader reads the list after the next one, told as a
+    // library tells what it read along with an answer it waited for: in its own queue, not on
+    // the descriptor.
+    void changeWhileReading(std::vector<Monitor> later)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        readAlong = std::move(later);
+    }
+
     std::vector<Monitor> uncovered;
 
 private:
@@ -79,6 +98,8 @@ private:
     int news[2] = {-1, -1};
     std::mutex guard;
     std::vector<Monitor> next = list();
+    std::optional<std::vector<Monitor>> readAlong;
+    std::atomic<bool> quietNews = false;
 };
 
 const std::vector<Monitor> threeMonitors = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}, {-800, 100, 800, 600}};
@@ -279,6 +300,33 @@ TEST_F(SaverGroup, TheSaversFollowTheMonitorsAsTheyComeAndGo)
     EXPECT_EQ(readFile(dir / ("seen." + std::to_string(afterBurst[1]))),
               leader + " " + std::to_string(afterBurst[1]) + " -800 100 800 600|cover -800,100|/s\n");
     EXPECT_EQ(monitors.uncovered.front(), threeMonitors[1]);
+}
+
+}
+
+namespace {
+
+// News of the layout that has been read already, where waiting on the descriptor would not see
+// it, is taken all the same.
+TEST_F(SaverGroup, NewsReadAlreadyIsNotLeftWaiting)
+{
+    const std::string program = saver("while :; do sleep 0.05; done");
+    bool followed = false;
+    std::thread changer([&] {
+        waitForSavers();
+        std::vector<Monitor> more = threeMonitors;
+        more.push_back({2304, 0, 640, 480});
+        std::vector<Monitor> evenMore = more;
+        evenMore.push_back({2944, 0, 640, 480});
+        monitors.changeWhileReading(evenMore);
+        monitors.change(more);
+        followed = waitUntil(5s, [&] { return std::filesystem::exists(dir / "pid.4"); });
+        kill(getpid(), SIGTERM);
+    });
+    EXPECT_EQ(lead(program), 0);
+    changer.join();
+    EXPECT_TRUE(followed) << "the leader waited on news it had read already";
+    EXPECT_FALSE(anySaverLeft());
 }
 
 }
