@@ -147,15 +147,15 @@ std::string lockPath()
 // leader's connection stays open to hear outputs come and go on the registry.
 class WaylandMonitors final : public Monitors {
 public:
-    WaylandMonitors(wl_display* display, wl_registry* registry, std::unique_ptr<Registry> found)
-        : Monitors(found->monitors()), display(display), registry(registry), found(std::move(found))
+    explicit WaylandMonitors(wl_display* display)
+        : Monitors({}), display(display), registry(wl_display_get_registry(display))
     {
-        this->found->news = false;
+        wl_registry_add_listener(registry, &registryListener, &found);
     }
 
     ~WaylandMonitors() override
     {
-        for (const Output& output : found->outputs) {
+        for (const Output& output : found.outputs) {
             wl_output_destroy(output.proxy);
         }
         wl_registry_destroy(registry);
@@ -163,6 +163,16 @@ public:
         if (lock >= 0) {
             close(lock);
         }
+    }
+
+    // Asks for the outputs: the first round trip brings those announced since the last look,
+    // the second their descriptions. False when the compositor does not answer.
+    bool ask()
+    {
+        const bool answered = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
+        found.news = false;
+        replace(found.monitors());
+        return answered;
     }
 
     // Where the runtime folder cannot hold a lock, every start runs, as it always did.
@@ -206,22 +216,21 @@ public:
             wl_display_cancel_read(display);
         }
         wl_display_dispatch_pending(display);
-        return {false, std::exchange(found->news, false)};
+        return {false, std::exchange(found.news, false)};
     }
 
-    // A round trip brings the outputs announced since the last look, a second their descriptions.
     bool refresh() override
     {
-        wl_display_roundtrip(display);
-        wl_display_roundtrip(display);
-        found->news = false;
-        return replace(found->monitors());
+        const std::vector<Monitor> before = list();
+        ask();
+        return list() != before;
     }
 
 private:
     wl_display* display;
     wl_registry* registry;
-    std::unique_ptr<Registry> found;
+    // Where the listeners write what they hear; at a fixed place for as long as they may.
+    Registry found;
     int lock = -1;
 };
 
@@ -235,17 +244,9 @@ std::unique_ptr<Monitors> waylandMonitors()
     if (display == nullptr) {
         return nullptr;
     }
-    auto found = std::make_unique<Registry>();
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, found.get());
-    // The first round trip announces the outputs, the second brings their descriptions.
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
-        for (const Output& output : found->outputs) {
-            wl_output_destroy(output.proxy);
-        }
-        wl_registry_destroy(registry);
-        wl_display_disconnect(display);
+    auto monitors = std::make_unique<WaylandMonitors>(display);
+    if (!monitors->ask()) {
         return nullptr;
     }
-    return std::make_unique<WaylandMonitors>(display, registry, std::move(found));
+    return monitors;
 }

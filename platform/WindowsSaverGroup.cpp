@@ -130,10 +130,7 @@ public:
         DWORD settledAt = 0;
         while (true) {
             raiseNew();
-            std::vector<HANDLE> processes;
-            for (const Saver& saver : savers) {
-                processes.push_back(saver.process);
-            }
+            const std::vector<HANDLE> processes = handles();
             MsgWaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), FALSE,
                                       timeout(settling, settledAt), QS_ALLINPUT);
             if (monitors.listen().layoutNews) {
@@ -179,10 +176,7 @@ public:
         for (const Saver& saver : savers) {
             close(saver);
         }
-        std::vector<HANDLE> processes;
-        for (const Saver& saver : savers) {
-            processes.push_back(saver.process);
-        }
+        const std::vector<HANDLE> processes = handles();
         if (!processes.empty() && WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), TRUE,
                                                          stopPatienceMs) == WAIT_TIMEOUT) {
             TerminateJobObject(job, 0);
@@ -264,6 +258,15 @@ private:
             }
         }
         return wait;
+    }
+
+    std::vector<HANDLE> handles() const
+    {
+        std::vector<HANDLE> processes;
+        for (const Saver& saver : savers) {
+            processes.push_back(saver.process);
+        }
+        return processes;
     }
 
     static void close(const Saver& saver)
