@@ -3,6 +3,7 @@
 #include "launcher/DefaultConfig.h"
 #include "platform/Desktop.h"
 #include "platform/HostWindow.h"
+#include "platform/LayoutChange.h"
 #include "platform/Monitors.h"
 #include "platform/SaverGroup.h"
 #include "platform/System.h"
@@ -125,17 +126,39 @@ int runOnMonitor(const std::string& read, const MonitorShare& share)
 
 // The saver of a display of one monitor, in this process, as it always was: it hears news of the
 // layout now and then and, once there is more than one monitor, gives its screen up so that
-// this process can lead a saver on each. True when it did.
+// this process can lead a saver on each. True when it did. A monitor that is only a part of the
+// screen is covered where it is, and the saver draws in that cover, as it would in a host's.
 bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
 {
-    ScreenSaver saver(read);
-    bool news = false;
-    return saver.runUntil([&] {
-        // News is acted on a look after it came, once the change has settled.
-        const bool settled = news;
-        news = monitors.listen().layoutNews;
-        return settled && monitors.refresh() && monitors.list().size() > 1;
-    });
+    const Monitor monitor = monitors.list().front();
+    const bool covered = loneSaver(monitor, monitors.screen()) == LoneSaver::InCover;
+    if (covered) {
+        for (const auto& [name, value] : monitors.cover(0).environment) {
+            setEnvironment(name, value, Overwrite::Yes);
+        }
+        monitors.holdInput();
+    }
+    bool handedOver = false;
+    {
+        ScreenSaver saver(read, MonitorShare{0, monitor, MonitorWindow::Alone});
+        bool news = false;
+        handedOver = saver.runUntil([&] {
+            const Monitors::Heard heard = monitors.listen();
+            if (heard.stopInput) {
+                saver.stop();
+                return false;
+            }
+            // News is acted on a look after it came, once the change has settled.
+            const bool settled = news;
+            news = heard.layoutNews;
+            return settled && monitors.refresh() && monitors.list().size() > 1;
+        });
+    }
+    // The saver has let go of its cover.
+    if (handedOver && covered) {
+        monitors.uncover(monitor);
+    }
+    return handedOver;
 }
 
 }

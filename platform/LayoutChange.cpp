@@ -23,3 +23,8 @@ LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Moni
     }
     return change;
 }
+
+LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen)
+{
+    return screen && !screen->sameRectangle(monitor) ? LoneSaver::InCover : LoneSaver::FullScreen;
+}

@@ -3,6 +3,7 @@
 #include "platform/Monitors.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // What the savers do when the monitors change from `before` to `after`: the saver of each
@@ -40,3 +41,9 @@ LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector
     }
     return change;
 }
+
+// How the saver of a display's only monitor shows: full screen, unless the screen that a
+// full-screen window fills is more than the monitor; then the monitor is covered where it is, by
+// a window of the saver's own over it.
+enum class LoneSaver { FullScreen, InCover };
+LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen);

@@ -1,24 +1,33 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// A monitor's rectangle on the desktop, in pixels.
+// A monitor's rectangle on the desktop, in pixels, and what the platform names it, where it
+// names it: two monitors of the same rectangle (Wayland tells every output at 0, 0) are told
+// apart by their names, and a monitor that keeps its name but changes its rectangle is a new one.
 struct Monitor {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
+    std::string name = {};
 
     bool operator==(const Monitor&) const = default;
+    bool sameRectangle(const Monitor& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
 };
 
 // How a monitor's saver shows: full screen where its place says (on Wayland; on X11 it draws in
 // the leader's window over the monitor), or as a window without a frame over the monitor (on
-// Windows, whose video library sets the primary monitor's mode only).
-enum class MonitorWindow { FullScreen, Frameless };
+// Windows, whose video library sets the primary monitor's mode only); or, as the display's only
+// saver, full screen at the configured size, where a size of 0 is the monitor's own.
+enum class MonitorWindow { FullScreen, Frameless, Alone };
 
 // One monitor's share of the savers: its number among them (from 0), its rectangle, and how
 // its saver shows there.
@@ -47,10 +56,15 @@ public:
     virtual ~Monitors() = default;
 
     const std::vector<Monitor>& list() const { return monitors; }
+    // The whole screen that a full-screen window fills, where that may be more than the monitors
+    // (X11: an output switched off without the screen shrinking, a monitor a client set).
+    virtual std::optional<Monitor> screen() const { return std::nullopt; }
 
     // False when another standalone start already shows a saver on this display; otherwise this
     // process holds the display's saver from now on, for as long as this object lives.
     virtual bool claim() { return true; }
+    // Lets the next standalone start have the display, while this one's savers are still ending.
+    virtual void release() {}
     // Makes the monitor list()[index] ready for its saver and says what that saver is started with.
     virtual MonitorPlace cover(std::size_t index) = 0;
     // Takes back what cover put over a monitor that is gone or has changed.

@@ -24,12 +24,18 @@ constexpr int recolouringsBetweenLooks = 1 << 20;
 constexpr std::uint32_t seedStepPerMonitor = 0x9E3779B9u;
 
 // In a host's window the mode is the window's size; on one of several monitors, the monitor's;
-// otherwise the configured size, full screen.
+// otherwise the configured size, full screen, where a size of 0 is the only monitor's own when
+// it is known (the runtimes would choose another: sdl12-compat a window of one pixel).
 std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindow* host,
                                        const std::optional<MonitorShare>& share)
 {
     if (host != nullptr) {
         return std::make_unique<SdlSurface>(host->width(), host->height(), settings.bpp, SdlSurface::Mode::Windowed);
+    }
+    if (share && share->window == MonitorWindow::Alone) {
+        const int width = settings.xRes == 0 ? share->monitor.width : settings.xRes;
+        const int height = settings.yRes == 0 ? share->monitor.height : settings.yRes;
+        return std::make_unique<SdlSurface>(width, height, settings.bpp, SdlSurface::Mode::FullScreen);
     }
     if (share) {
         const SdlSurface::Mode mode =

@@ -36,7 +36,8 @@ public:
 class ScreenSaver {
 public:
     // Throws what readSettings throws, before SDL is started. On one of several monitors, the
-    // saver draws at the monitor's size instead of the configured one, in colours of its own.
+    // saver draws at the monitor's size instead of the configured one, in colours of its own; as
+    // the only monitor's saver, at the configured size, or the monitor's where that is 0.
     explicit ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share = std::nullopt);
     ~ScreenSaver();
 
@@ -49,6 +50,8 @@ public:
     // Runs frames as run() does, and asks `handOver` about four times a second whether the
     // screen should be given up. True when it was, false when a stop ended the frames.
     bool runUntil(const std::function<bool()>& handOver);
+    // Ends the frames after this one, as a stopping event does.
+    void stop() { running = false; }
     // One frame: drain the events, recolour `speed` cells, draw, flip, clear.
     void frame();
     // Empties SDL's event queue; a stopping event or a stop signal clears the running flag.

@@ -1,6 +1,6 @@
 #include "platform/FollowerVariable.h"
 #ifdef _WIN32
-#include "platform/WindowsMonitors.h"
+#include "platform/windows/WindowsMonitors.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "FakeTools.h"
-#include "platform/PosixDesktop.h"
+#include "platform/posix/PosixDesktop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ArgumentVector.h"
+#include "platform/posix/ArgumentVector.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -232,6 +232,43 @@ TEST(OneMonitor, IsOneProcessAtASaversNiceness)
     }
 }
 
+// One monitor narrower than the screen (an output switched off without the screen shrinking, a
+// monitor set by a client), at the screen's corner or not: the saver covers it where it is, edge
+// to edge, in one process; the rest of the screen shows the desktop; a key ends it.
+TEST(OneMonitor, NarrowerThanTheScreenIsCoveredWhereItIs)
+{
+    constexpr unsigned desktop = 0x204080;
+    for (const int left : {0, 320}) {
+        TempDir dir;
+        VirtualDisplay display(960, 240);
+        display.client({"xsetroot", "-solid", "#204080"});
+        display.client({"xrandr", "--setmonitor", "only", "320/85x240/64+" + std::to_string(left) + "+0", "screen"});
+        const std::filesystem::path program = dir / "mosaicDrift";
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, program);
+        writeFile(dir / "mosaicDrift.conf", "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+        std::filesystem::create_directories(dir / "home");
+        Process saver({program.string(), "/s"}, display.environment(dir / "home"), dir.path());
+        VirtualDisplay::Picture shot;
+        const bool covered = waitUntil(
+            15s,
+            [&] {
+                shot = display.screenshot();
+                return tileFault(shot.part(left, 0, 320, 240), 15, 20).empty();
+            },
+            100ms);
+        EXPECT_TRUE(covered) << "monitor at " << left << ": " << tileFault(shot.part(left, 0, 320, 240), 15, 20);
+        for (int x = 0; x < 960; ++x) {
+            if (x < left || x >= left + 320) {
+                ASSERT_EQ(shot.pixel(x, 120), desktop) << "monitor at " << left << ": column " << x << " is not the desktop's";
+            }
+        }
+        EXPECT_EQ(runningProgram(program).size(), 1u);
+        display.client({"xdotool", "key", "x"});
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}
+
 // Monitors that come and go while the saver runs, on a screen three monitors wide whose desktop
 // has a colour of its own: the first two are monitors at the start. A monitor that comes is
 // covered edge to edge within two seconds of its coming; one that goes loses its saver and

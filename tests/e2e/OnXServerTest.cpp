@@ -94,6 +94,19 @@ TEST_P(Tiles, FillTheScreenWhereTheRulesPutThem)
     EXPECT_EQ(x.saver->wait(5s).status, 0);
 }
 
+// A size of 0 is the monitor's own: the mosaic fills the screen, on both runtimes.
+TEST(OnXServer, ASizeOf0IsTheMonitorsOwn)
+{
+    OnXServer x(640, 480, configText(0, 0, 15, 20, 300));
+    x.start();
+    const std::string geometry = x.waitForWindow();
+    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    expectTiles(x.display.screenshot(), 15, 20);
+    x.send({"xdotool", "key", "space"});
+    const ProcessResult result = x.saver->wait(5s);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 struct Input {
     const char* name;
     std::vector<std::string> xdotool; // empty: SIGTERM

@@ -339,6 +339,7 @@ TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone)
 class OnChangingOutputs : public OnSway {
 protected:
     OnChangingOutputs() : OnSway({{640, 480}, {800, 600}}, true) {}
+    OnChangingOutputs(std::vector<Output> outputs, bool xwayland) : OnSway(std::move(outputs), xwayland) {}
 
     std::vector<pid_t> processes() const
     {
@@ -395,6 +396,32 @@ TEST_F(OnChangingOutputs, OneCreatedOrMovedIsCoveredTheOthersUntouched)
 TEST_F(OnChangingOutputs, ThroughXwaylandOneCreatedOrMovedIsCoveredTheOthersUntouched)
 {
     outputsComeAndMove(x11Client(), true);
+}
+
+// Two outputs of the same size, which Wayland tells at the same place: when one is resized,
+// its saver alone is started again, and the other output stays covered by its own.
+class OnTwoOutputsOfOneSize : public OnChangingOutputs {
+protected:
+    OnTwoOutputsOfOneSize() : OnChangingOutputs({{640, 480}, {640, 480}}, false) {}
+};
+
+TEST_F(OnTwoOutputsOfOneSize, OneResizedIsCoveredAndTheOtherKeepsItsSaver)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+    ASSERT_TRUE(colourOnEveryOutput());
+    ASSERT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 3u; }));
+    const std::vector<pid_t> before = processes();
+    for (const std::size_t resized : {0u, 1u}) {
+        outputs[resized] = {480, 360};
+        run({"swaymsg", "output", outputName(resized), "resolution", "480x360"});
+        EXPECT_TRUE(waitUntil(5s, [&] { return kept(before, processes()) == 2u - resized && processes().size() == 3u; }))
+            << outputName(resized) << " resized";
+        expectMosaicOn(0);
+        expectMosaicOn(1);
+    }
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
+    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
 }
 
 // One output at the start is one saver in one process; a second created while it runs is

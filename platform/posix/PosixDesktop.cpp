@@ -1,6 +1,6 @@
-#include "platform/PosixDesktop.h"
+#include "platform/posix/PosixDesktop.h"
 
-#include "platform/ArgumentVector.h"
+#include "platform/posix/ArgumentVector.h"
 #include "platform/PlatformDesktop.h"
 
 #include <fcntl.h>

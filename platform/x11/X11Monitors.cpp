@@ -23,7 +23,9 @@ std::vector<Monitor> findMonitors(Display* display)
     std::vector<Monitor> found;
     const auto add = [&found](Monitor monitor) {
         // A cloned output shows what another shows: one saver serves both.
-        if (monitor.width > 0 && monitor.height > 0 && std::find(found.begin(), found.end(), monitor) == found.end()) {
+        const bool clone = std::any_of(found.begin(), found.end(),
+                                       [&](const Monitor& other) { return other.sameRectangle(monitor); });
+        if (monitor.width > 0 && monitor.height > 0 && !clone) {
             found.push_back(monitor);
         }
     };
@@ -36,7 +38,11 @@ std::vector<Monitor> findMonitors(Display* display)
         int count = 0;
         XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
         for (int i = 0; i < count; ++i) {
-            add({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
+            char* name = monitors[i].name != None ? XGetAtomName(display, monitors[i].name) : nullptr;
+            add({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height, name != nullptr ? name : ""});
+            if (name != nullptr) {
+                XFree(name);
+            }
         }
         XRRFreeMonitors(monitors);
     } else if (XineramaQueryExtension(display, &eventBase, &errorBase) && XineramaIsActive(display)) {
@@ -112,6 +118,22 @@ public:
         XUngrabServer(display);
         XSync(display, False);
         return free;
+    }
+
+    std::optional<Monitor> screen() const override
+    {
+        const int screen = DefaultScreen(display);
+        return Monitor{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    }
+
+    // Destroying the window that owns the selection lets it go.
+    void release() override
+    {
+        if (owner != None) {
+            XDestroyWindow(display, owner);
+            owner = None;
+            XFlush(display);
+        }
     }
 
     MonitorPlace cover(std::size_t index) override

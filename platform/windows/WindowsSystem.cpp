@@ -1,6 +1,6 @@
 #include "platform/System.h"
 
-#include "platform/WindowsText.h"
+#include "platform/windows/WindowsText.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>

@@ -17,6 +17,7 @@ public:
     WindowsMonitors& operator=(const WindowsMonitors&) = delete;
 
     bool claim() override;
+    void release() override;
     MonitorPlace cover(std::size_t index) override;
     Heard listen() override;
     bool refresh() override;

@@ -1,6 +1,7 @@
-#include "platform/WindowsMonitors.h"
+#include "platform/windows/WindowsMonitors.h"
 
 #include "platform/DisplayCheck.h"
+#include "platform/windows/WindowsText.h"
 
 namespace {
 
@@ -8,10 +9,14 @@ constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
 // Held by the session's saver while it runs, so that a second start leaves it the screen.
 constexpr const wchar_t* saverMutex = L"Local\\mosaicDriftSaver";
 
-BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
+// Each monitor with the name of its display device ("\\.\DISPLAY1").
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM data)
 {
     auto* found = reinterpret_cast<std::vector<Monitor>*>(data);
-    found->push_back({area->left, area->top, area->right - area->left, area->bottom - area->top});
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    const std::string name = GetMonitorInfoW(monitor, &info) ? narrow(info.szDevice) : std::string();
+    found->push_back({area->left, area->top, area->right - area->left, area->bottom - area->top, name});
     return TRUE;
 }
 
@@ -78,6 +83,14 @@ bool WindowsMonitors::claim()
         return false;
     }
     return true;
+}
+
+void WindowsMonitors::release()
+{
+    if (claimed != nullptr) {
+        CloseHandle(claimed);
+        claimed = nullptr;
+    }
 }
 
 MonitorPlace WindowsMonitors::cover(std::size_t index)

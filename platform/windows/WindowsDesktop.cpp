@@ -1,6 +1,6 @@
 #include "platform/Desktop.h"
 #include "platform/PlatformDesktop.h"
-#include "platform/WindowsText.h"
+#include "platform/windows/WindowsText.h"
 
 #include <windows.h>
 #include <shellapi.h>

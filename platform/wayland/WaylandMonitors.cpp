@@ -41,7 +41,7 @@ struct Output {
         const int across = sideways ? height : width;
         const int down = sideways ? width : height;
         const int by = scale > 0 ? scale : 1;
-        return {x, y, across / by, down / by};
+        return {x, y, across / by, down / by, "wl_output " + std::to_string(name)};
     }
 };
 
@@ -193,6 +193,14 @@ public:
             return !held;
         }
         return true;
+    }
+
+    void release() override
+    {
+        if (lock >= 0) {
+            close(lock);
+            lock = -1;
+        }
     }
 
     MonitorPlace cover(std::size_t index) override
