@@ -1,5 +1,7 @@
 #include "platform/LayoutChange.h"
 
+#include <algorithm>
+
 LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Monitor>& after)
 {
     LayoutChange change;
@@ -27,4 +29,11 @@ LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Moni
 LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen)
 {
     return screen && !screen->sameRectangle(monitor) ? LoneSaver::InCover : LoneSaver::FullScreen;
+}
+
+bool drawsAtItsScale(const std::vector<Monitor>& monitors, std::size_t index)
+{
+    const auto largest = std::max_element(monitors.begin(), monitors.end(),
+                                          [](const Monitor& a, const Monitor& b) { return a.scale < b.scale; });
+    return index < monitors.size() && monitors[index].scale >= largest->scale;
 }

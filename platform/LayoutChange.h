@@ -47,3 +47,12 @@ LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector
 // a window of the saver's own over it.
 enum class LoneSaver { FullScreen, InCover };
 LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen);
+
+// Whether the saver of monitors[index] draws at its output's own scale (HiDPI-aware), or at the
+// layout's pixels, which the compositor scales. The video library (SDL 2.26 on Wayland) starts a
+// window that is aware of scales at the largest scale of all outputs, and takes its own output's
+// only once the compositor has put it there: meanwhile the buffer of a window on an output of a
+// smaller scale is too large for it, spills onto the next output, and the library then takes
+// that output for the window's, with its size and its scale, back and forth. So only the savers
+// of the outputs of the largest scale are aware of scales; at scale 1 the others lose nothing.
+bool drawsAtItsScale(const std::vector<Monitor>& monitors, std::size_t index);

@@ -15,6 +15,9 @@ struct Monitor {
     int width = 0;
     int height = 0;
     std::string name = {};
+    // How many of the output's own pixels make one of the layout's, across (Wayland: 2 on a HiDPI
+    // panel, 1.5 for a fractional scale); 1 elsewhere.
+    float scale = 1.0f;
 
     bool operator==(const Monitor&) const = default;
     bool sameRectangle(const Monitor& other) const

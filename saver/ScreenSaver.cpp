@@ -17,6 +17,9 @@ namespace {
 
 // How often a saver that may hand its screen over asks whether to.
 constexpr Uint32 handOverLookMs = 250;
+// How long a window on Wayland stays open at least, and how often it reads what comes meanwhile.
+constexpr Uint32 waylandSettleMs = 250;
+constexpr Uint32 settleLookMs = 10;
 // About 10 ms of recolouring.
 constexpr int recolouringsBetweenLooks = 1 << 20;
 // Savers started in the same second on several monitors move their clock seeds apart by this
@@ -103,7 +106,8 @@ ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<Moni
     : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()),
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
       surface(openScreen(settings, host ? &*host : nullptr, share)),
-      grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share)))
+      grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share))),
+      openedAt(SDL_GetTicks())
 {
 }
 
@@ -116,6 +120,7 @@ void ScreenSaver::run()
     while (running) {
         frame();
     }
+    settle();
 }
 
 bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
@@ -126,11 +131,31 @@ bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
         if (running && SDL_GetTicks() - lastLook >= handOverLookMs) {
             lastLook = SDL_GetTicks();
             if (handOver()) {
+                settle();
                 return true;
             }
         }
     }
+    settle();
     return false;
+}
+
+// On Wayland a window asks the compositor for things as it opens (an activation token, for one),
+// and the answers must reach it while it is still there: one that goes at once leaves them in
+// flight, and Debian 12's sway crashes on an activation that comes for a window already gone.
+// A saver stopped that soon reads what comes for a moment more before its window goes.
+void ScreenSaver::settle()
+{
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    if (std::string_view(driver) != "wayland") {
+        return;
+    }
+    while (SDL_GetTicks() - openedAt < waylandSettleMs) {
+        SDL_PumpEvents();
+        SDL_Delay(settleLookMs);
+    }
+    SDL_PumpEvents();
 }
 
 void ScreenSaver::frame()

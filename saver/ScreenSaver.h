@@ -66,6 +66,8 @@ private:
     bool stopWaiting();
     // False when the frame was given up for a stop request.
     bool recolourAndDraw();
+    // Before the screen goes: what the display still owes a window that opened a moment ago.
+    void settle();
 
     // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
     // then SDL, and the configuration store last.
@@ -80,4 +82,6 @@ private:
     // that type: see ColorGrid::drawOn.
     std::unique_ptr<SdlSurface> surface;
     std::unique_ptr<ColorGrid> grid;
+    // When the screen opened, in SDL's ticks.
+    std::uint32_t openedAt;
 };

@@ -76,3 +76,34 @@ TEST(LayoutChange, TheOnlyMonitorIsCoveredWhereItIs)
 }
 
 }
+
+namespace {
+
+// Of outputs of several scales, the savers of those of the largest draw at their scale; the
+// others at the layout's pixels.
+TEST(LayoutChange, OnlyTheOutputsOfTheLargestScaleDrawAtTheirScale)
+{
+    const auto at = [](float scale) { return Monitor{0, 0, 800, 600, "", scale}; };
+    struct Case {
+        const char* name;
+        std::vector<Monitor> monitors;
+        std::vector<bool> ownScale;
+    };
+    const Case cases[] = {
+        {"one output", {at(2)}, {true}},
+        {"all of one scale", {at(1), at(1)}, {true, true}},
+        {"1 beside 2", {at(1), at(2)}, {false, true}},
+        {"2 beside 1", {at(2), at(1)}, {true, false}},
+        {"1 beside 1.5", {at(1), at(1.5f)}, {false, true}},
+        {"two of 2 and one of 1", {at(2), at(1), at(2)}, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> ownScale;
+        for (std::size_t i = 0; i < c.monitors.size(); ++i) {
+            ownScale.push_back(drawsAtItsScale(c.monitors, i));
+        }
+        EXPECT_EQ(ownScale, c.ownScale) << c.name;
+    }
+}
+
+}

@@ -1,4 +1,6 @@
+#include "platform/LayoutChange.h"
 #include "platform/LinuxMonitors.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,20 +21,27 @@ namespace {
 
 struct Registry;
 
-// One wl_output as the compositor describes it.
+// One wl_output as the compositor describes it, with its size in the layout where the
+// compositor tells it (xdg-output).
 struct Output {
     Registry* registry = nullptr;
     uint32_t name = 0;
     wl_output* proxy = nullptr;
+    zxdg_output_v1* layout = nullptr;
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
     int transform = WL_OUTPUT_TRANSFORM_NORMAL;
     int scale = 1;
+    int logicalWidth = 0;
+    int logicalHeight = 0;
 
-    // The output's place in the compositor's layout, at its size there: its current mode turned
-    // as the output is turned, divided by its scale.
+    // The output's place in the compositor's layout, at its size there, and its scale: its
+    // current mode turned as the output is turned, divided by its scale. The size in the layout
+    // is the compositor's own where it tells it, since a fractional scale reaches wl_output
+    // rounded up to a whole number; the scale is then the mode's width over it, as the video
+    // library reckons it. Known by its name on the registry: wlroots puts every output at 0, 0.
     Monitor monitor() const
     {
         const bool sideways = transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
@@ -40,14 +49,19 @@ struct Output {
                               transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
         const int across = sideways ? height : width;
         const int down = sideways ? width : height;
+        const std::string known = "wl_output " + std::to_string(name);
+        if (logicalWidth > 0 && logicalHeight > 0) {
+            return {x, y, logicalWidth, logicalHeight, known, static_cast<float>(across) / static_cast<float>(logicalWidth)};
+        }
         const int by = scale > 0 ? scale : 1;
-        return {x, y, across / by, down / by, "wl_output " + std::to_string(name)};
+        return {x, y, across / by, down / by, known, static_cast<float>(by)};
     }
 };
 
 struct Registry {
     // Keeps each output where it is while others come and go: the listeners hold their addresses.
     std::list<Output> outputs;
+    zxdg_output_manager_v1* layouts = nullptr;
     // Something about the outputs was heard since the last look.
     bool news = false;
 
@@ -99,17 +113,57 @@ void scale(void* data, wl_output*, int32_t factor) { described(data).scale = fac
 // Bound at version 2 at most, an output sends no name nor description.
 constexpr wl_output_listener outputListener = {geometry, mode, done, scale, nullptr, nullptr};
 
+void logicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+
+void logicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height)
+{
+    Output& output = described(data);
+    output.logicalWidth = width;
+    output.logicalHeight = height;
+}
+
+void layoutDone(void*, zxdg_output_v1*) {}
+void layoutName(void*, zxdg_output_v1*, const char*) {}
+void layoutDescription(void*, zxdg_output_v1*, const char*) {}
+
+constexpr zxdg_output_v1_listener layoutListener = {logicalPosition, logicalSize, layoutDone, layoutName,
+                                                    layoutDescription};
+
+void describeLayout(Registry& found, Output& output)
+{
+    if (found.layouts != nullptr && output.layout == nullptr) {
+        output.layout = zxdg_output_manager_v1_get_xdg_output(found.layouts, output.proxy);
+        zxdg_output_v1_add_listener(output.layout, &layoutListener, &output);
+    }
+}
+
+void forget(Output& output)
+{
+    if (output.layout != nullptr) {
+        zxdg_output_v1_destroy(output.layout);
+    }
+    wl_output_destroy(output.proxy);
+}
+
 void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
+    Registry& found = registryOf(data);
     if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        Registry& found = registryOf(data);
         const uint32_t bound = version < 2 ? version : 2;
         Output& output = found.outputs.emplace_back();
         output.registry = &found;
         output.name = name;
         output.proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, bound));
         wl_output_add_listener(output.proxy, &outputListener, &output);
+        describeLayout(found, output);
         found.news = true;
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && found.layouts == nullptr) {
+        // Version 1 is enough for the size, and asks nothing of the compositor's later versions.
+        found.layouts = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+        for (Output& output : found.outputs) {
+            describeLayout(found, output);
+        }
     }
 }
 
@@ -119,7 +173,7 @@ void globalRemove(void* data, wl_registry*, uint32_t name)
     const auto gone = std::find_if(found.outputs.begin(), found.outputs.end(),
                                    [name](const Output& output) { return output.name == name; });
     if (gone != found.outputs.end()) {
-        wl_output_destroy(gone->proxy);
+        forget(*gone);
         found.outputs.erase(gone);
         found.news = true;
     }
@@ -142,6 +196,9 @@ std::string lockPath()
     return std::string(runtime) + "/mosaicDrift-" + name + ".lock";
 }
 
+// Whether sdl12-compat makes its window aware of the output's scale.
+constexpr const char* hiDpiVariable = "SDL12COMPAT_HIGHDPI";
+
 // On Wayland the runtime itself puts a full-screen window on the output that
 // SDL_VIDEO_FULLSCREEN_DISPLAY names, and each saver hears its own keys: nothing to cover. The
 // leader's connection stays open to hear outputs come and go on the registry.
@@ -155,8 +212,11 @@ public:
 
     ~WaylandMonitors() override
     {
-        for (const Output& output : found.outputs) {
-            wl_output_destroy(output.proxy);
+        for (Output& output : found.outputs) {
+            forget(output);
+        }
+        if (found.layouts != nullptr) {
+            zxdg_output_manager_v1_destroy(found.layouts);
         }
         wl_registry_destroy(registry);
         wl_display_disconnect(display);
@@ -203,9 +263,16 @@ public:
         }
     }
 
+    // The runtime numbers its displays in the order the compositor announces the outputs, as
+    // this list does. Whether the saver draws at its output's scale is decided here, unless the
+    // user decided it (SDL12COMPAT_HIGHDPI).
     MonitorPlace cover(std::size_t index) override
     {
-        return {{{"SDL_VIDEO_FULLSCREEN_DISPLAY", std::to_string(index)}}, list()[index]};
+        MonitorPlace place{{{"SDL_VIDEO_FULLSCREEN_DISPLAY", std::to_string(index)}}, list()[index]};
+        if (std::getenv(hiDpiVariable) == nullptr) {
+            place.environment.emplace_back(hiDpiVariable, drawsAtItsScale(list(), index) ? "1" : "0");
+        }
+        return place;
     }
 
     int descriptor() const override { return wl_display_get_fd(display); }

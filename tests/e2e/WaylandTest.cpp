@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -23,9 +24,19 @@ using namespace std::chrono_literals;
 constexpr int width = 320;
 constexpr int height = 240;
 
+// An output of sway's: its mode, and how it is scaled and turned.
 struct Output {
     int width;
     int height;
+    double scale = 1;
+    int turn = 0;
+
+    bool sideways() const { return turn == 90 || turn == 270; }
+    // Its size in the output's own pixels, as grim shows it.
+    int across() const { return sideways() ? height : width; }
+    int down() const { return sideways() ? width : height; }
+    // Its width in the layout.
+    int layoutWidth() const { return static_cast<int>(across() / scale); }
 };
 
 // A headless sway of the test's own, with its outputs side by side from the left, and Xwayland
@@ -47,9 +58,13 @@ protected:
         int left = 0;
         for (std::size_t i = 0; i < this->outputs.size(); ++i) {
             const Output& output = this->outputs[i];
+            std::ostringstream scale;
+            scale << output.scale;
             config += "output " + outputName(i) + " resolution " + std::to_string(output.width) + "x"
-                + std::to_string(output.height) + " position " + std::to_string(left) + " 0 bg #000000 solid_color\n";
-            left += output.width;
+                + std::to_string(output.height) + " position " + std::to_string(left) + " 0 scale " + scale.str()
+                + " transform " + (output.turn == 0 ? std::string("normal") : std::to_string(output.turn))
+                + " bg #000000 solid_color\n";
+            left += output.layoutWidth();
         }
         writeFile(dir / "sway.conf", config + "default_border none\n");
         std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
@@ -65,10 +80,15 @@ protected:
         waitUntil(5s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); });
     }
 
+    // Nothing the saver does may end the compositor (Debian 12's sway crashes on some clients'
+    // mistakes).
     ~OnSway() override
     {
+        const bool ended = !compositor->running();
         kill(compositor->pid(), SIGTERM);
-        compositor->wait(10s);
+        const ProcessResult result = compositor->wait(10s);
+        EXPECT_FALSE(ended) << "sway ended while the test ran, with status " << result.status << ":\n"
+                            << result.err.substr(result.err.size() > 4000 ? result.err.size() - 4000 : 0);
     }
 
     static std::string outputName(std::size_t index) { return "HEADLESS-" + std::to_string(index + 1); }
@@ -124,7 +144,7 @@ protected:
         const std::string shot = (runtime() / "shot.png").string();
         run({"grim", "-o", outputName(output), shot});
         const ProcessResult rgb = runProcess({"convert", shot, "-depth", "8", "rgb:-"}, Environment::current(), dir.path());
-        return VirtualDisplay::Picture{outputs[output].width, outputs[output].height,
+        return VirtualDisplay::Picture{outputs[output].across(), outputs[output].down(),
                                        std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
     }
 
@@ -422,6 +442,80 @@ TEST_F(OnTwoOutputsOfOneSize, OneResizedIsCoveredAndTheOtherKeepsItsSaver)
     kill(saver.pid(), SIGTERM);
     EXPECT_EQ(saver.wait(5s).status, 0);
     EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+}
+
+// Outputs of different scales side by side, in either order, a fractional scale, and a turned
+// output beside a scaled one, natively and through Xwayland: each output's saver draws at the
+// output's own size, sharp and edge to edge, tile by tile on the output's own pixels. Each
+// layout is started twice: what went wrong here came and went from one start to the next.
+struct ScaledLayout {
+    const char* name;
+    std::vector<Output> outputs;
+    bool xwayland;
+};
+
+void PrintTo(const ScaledLayout& layout, std::ostream* out) { *out << layout.name; }
+
+class OnScaledOutputs : public OnSway, public testing::WithParamInterface<ScaledLayout> {
+protected:
+    OnScaledOutputs() : OnSway(GetParam().outputs, GetParam().xwayland) {}
+
+    Environment started() const { return GetParam().xwayland ? x11Client() : client(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OnScaledOutputs,
+    testing::Values(ScaledLayout{"OneBesideTwo", {{800, 600, 1}, {800, 600, 2}}, false},
+                    ScaledLayout{"TwoBesideOne", {{800, 600, 2}, {800, 600, 1}}, false},
+                    ScaledLayout{"OneBesideOneAndAHalf", {{800, 600, 1}, {960, 720, 1.5}}, false},
+                    ScaledLayout{"TurnedBesideTwo", {{800, 600, 1, 90}, {800, 600, 2}}, false},
+                    ScaledLayout{"OneBesideTwoThroughXwayland", {{800, 600, 1}, {800, 600, 2}}, true}),
+    [](const testing::TestParamInfo<ScaledLayout>& info) { return std::string(info.param.name); });
+
+TEST_P(OnScaledOutputs, EachOutputShowsItsMosaicAtItsOwnSizeAndScale)
+{
+    for (int start = 1; start <= 2; ++start) {
+        Process saver(asUnprivileged({program().string(), "/s"}), started(), dir.path());
+        ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(program()).size() == 3u; })) << "start " << start;
+        expectMosaicOn(0);
+        expectMosaicOn(1);
+        // And it stays so.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(tileFault(screenshot(0), 15, 20), "") << outputName(0) << ", start " << start;
+        EXPECT_EQ(tileFault(screenshot(1), 15, 20), "") << outputName(1) << ", start " << start;
+        kill(saver.pid(), SIGTERM);
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_EQ(result.status, 0) << "start " << start << "\n" << result.err;
+        EXPECT_TRUE(waitUntil(2s, [&] { return runningProgram(program()).empty(); }));
+    }
+}
+
+// An output whose scale changes while the saver runs gets a saver at its new size and scale; the
+// other output's saver runs on.
+class OnOutputsThatScale : public OnChangingOutputs {
+protected:
+    OnOutputsThatScale() : OnChangingOutputs({{800, 600}, {800, 600}}, false) {}
+};
+
+TEST_F(OnOutputsThatScale, AnOutputScaledWhileItRunsIsCoveredAtItsNewScale)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+    ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(program()).size() == 3u; }));
+    expectMosaicOn(0);
+    expectMosaicOn(1);
+    const std::vector<pid_t> before = processes();
+    for (const double scale : {2.0, 1.0}) {
+        outputs[0].scale = scale;
+        run({"swaymsg", "output", outputName(0), "scale", scale == 2.0 ? "2" : "1"});
+        EXPECT_TRUE(waitUntil(5s, [&] { return !std::includes(before.begin(), before.end(), processes().begin(), processes().end()); }));
+        EXPECT_TRUE(waitUntil(5s, [&] { return processes().size() == 3u; }));
+        expectMosaicOn(0);
+        expectMosaicOn(1);
+        EXPECT_EQ(kept(before, processes()), 2u) << "the other output's saver was started again";
+    }
+    kill(saver.pid(), SIGTERM);
+    const ProcessResult result = saver.wait(5s);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
 }
 
 // One output at the start is one saver in one process; a second created while it runs is
