@@ -12,17 +12,9 @@
 
 namespace {
 
-constexpr std::string_view configFileName = "mosaicDrift.conf";
-
 char lowerCase(char letter)
 {
     return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
-bool nothingAt(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(pathFromUtf8(path), error).type() == std::filesystem::file_type::not_found;
 }
 
 int reportOpenFailure(const std::string& configPath, const std::string& reason, Desktop& desktop)
@@ -33,32 +25,6 @@ int reportOpenFailure(const std::string& configPath, const std::string& reason, 
     return 1;
 }
 
-}
-
-std::string configPathFor(const std::string& programPath)
-{
-    const std::size_t separator = programPath.find_last_of("/\\");
-    if (separator == std::string::npos) {
-        return std::string(configFileName);
-    }
-    return programPath.substr(0, separator + 1) + std::string(configFileName);
-}
-
-std::string ConfigChoice::toRead() const { return !shipped.empty() && nothingAt(path) ? shipped : path; }
-
-ConfigChoice chooseConfig(const std::string& programPath)
-{
-    const std::string beside = configPathFor(programPath);
-    const std::string folder = utf8FromPath(pathFromUtf8(beside).parent_path());
-    if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
-        return {beside, {}};
-    }
-    const std::string own = userConfigPath();
-    if (own.empty()) {
-        return {beside, {}};
-    }
-    makeFolderFor(own);
-    return {own, systemConfigPath()};
 }
 
 int openConfig(const ConfigChoice& config, Desktop& desktop)

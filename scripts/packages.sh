@@ -3,9 +3,10 @@
 
 # What building the program needs: the compiler, SDL 1.2, and the X11 and Wayland client
 # libraries that find the monitors (RandR, Xinerama on older X servers, Wayland outputs and the
-# protocols that lay them out, with the scanner that makes their code).
+# protocols that lay them out, with the scanner that makes their code); for the idle watcher,
+# sd-bus, GIO's settings, XSync and KDE's Wayland protocols.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev libx11-dev libxrandr-dev libxinerama-dev
-    libwayland-dev libwayland-bin wayland-protocols)
+    libwayland-dev libwayland-bin wayland-protocols libsystemd-dev libglib2.0-dev libxext-dev plasma-wayland-protocols)
 # What showing it on a machine without a display needs: a virtual X server, a key press to end
 # the saver, and a screenshot.
 HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)

@@ -1,5 +1,6 @@
 #include "platform/LayoutChange.h"
 #include "platform/LinuxMonitors.h"
+#include "platform/wayland/ReadEvents.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <fcntl.h>
@@ -280,17 +281,7 @@ public:
     // Reads and dispatches what the compositor has sent, without waiting for more.
     Heard listen() override
     {
-        while (wl_display_prepare_read(display) != 0) {
-            wl_display_dispatch_pending(display);
-        }
-        wl_display_flush(display);
-        pollfd ready = {wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&ready, 1, 0) > 0) {
-            wl_display_read_events(display);
-        } else {
-            wl_display_cancel_read(display);
-        }
-        wl_display_dispatch_pending(display);
+        readWaylandEvents(display);
         return {false, std::exchange(found.news, false)};
     }
 

@@ -1,0 +1,47 @@
+#include "config/ConfigChoice.h"
+
+#include "platform/System.h"
+#include "platform/Utf8Path.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view configFileName = "mosaicDrift.conf";
+
+}
+
+bool nothingAt(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(pathFromUtf8(path), error).type() == std::filesystem::file_type::not_found;
+}
+
+std::string configPathFor(const std::string& programPath)
+{
+    const std::size_t separator = programPath.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        return std::string(configFileName);
+    }
+    return programPath.substr(0, separator + 1) + std::string(configFileName);
+}
+
+std::string ConfigChoice::toRead() const { return !shipped.empty() && nothingAt(path) ? shipped : path; }
+
+ConfigChoice chooseConfig(const std::string& programPath)
+{
+    const std::string beside = configPathFor(programPath);
+    const std::string folder = utf8FromPath(pathFromUtf8(beside).parent_path());
+    if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
+        return {beside, {}};
+    }
+    const std::string own = userConfigPath();
+    if (own.empty()) {
+        return {beside, {}};
+    }
+    makeFolderFor(own);
+    return {own, systemConfigPath()};
+}
+

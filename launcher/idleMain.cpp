@@ -1,0 +1,67 @@
+#include "config/ConfigChoice.h"
+#include "config/ConfigFile.h"
+#include "launcher/IdleCommand.h"
+#include "platform/SaverGroup.h"
+#include "platform/System.h"
+#include "platform/posix/PosixProcesses.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <new>
+
+// mosaicDrift-idle: starts the saver installed beside it whenever the graphical session has
+// been idle for the delay, on desktops that start no screen saver of their own.
+int main(int argc, char** argv)
+{
+    reportWriteFailuresAsErrors();
+    if (argc > 1) {
+        std::cerr << "usage: mosaicDrift-idle\n"
+                     "Starts mosaicDrift when the session has been idle for idleDelay seconds (set in\n"
+                     "mosaicDrift's configuration, which mosaicDrift /c opens; 300 without it)."
+                  << std::endl;
+        return 1;
+    }
+    try {
+        const std::string self = thisProgram(programPath(argc > 0 ? argv[0] : nullptr));
+        const std::string saver = self.substr(0, self.find_last_of('/') + 1) + "mosaicDrift";
+        if (access(saver.c_str(), X_OK) != 0) {
+            std::cerr << "mosaicDrift-idle: the saver " << saver << " is missing beside it" << std::endl;
+            return 1;
+        }
+        const ConfigFile config(chooseConfig(saver).toRead());
+        const std::optional<std::chrono::seconds> delay = idleDelayOf(config);
+        if (!delay) {
+            return 1;
+        }
+        PosixProcesses processes;
+        if (!processes.ready()) {
+            std::cerr << "mosaicDrift-idle: cannot watch for signals: " << processes.whyNotReady() << std::endl;
+            return 1;
+        }
+        IdleNews news;
+        std::string failure;
+        const std::unique_ptr<IdleSession> session = openIdleSession(*delay, news, failure);
+        if (!session) {
+            std::cerr << "mosaicDrift-idle: " << failure << std::endl;
+            return 1;
+        }
+        std::vector<PosixProcesses::Watched> watched;
+        for (const SessionConnection* connection : session->listened()) {
+            watched.push_back({connection->descriptor(), false});
+        }
+        processes.watch(std::move(watched));
+        std::cerr << "mosaicDrift-idle: watching " << describe(session->way) << "; the saver starts after "
+                  << delay->count() << " s idle" << std::endl;
+        if (!session->blankWarning.empty()) {
+            std::cerr << "mosaicDrift-idle: " << session->blankWarning << std::endl;
+        }
+        return watchIdle(saver, processes, *session, news);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "mosaicDrift-idle: out of memory" << std::endl;
+    } catch (const std::exception& failure) {
+        std::cerr << "mosaicDrift-idle: " << failure.what() << std::endl;
+    }
+    return 1;
+}

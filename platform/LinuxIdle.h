@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/IdleSession.h"
+#include "platform/dbus/Bus.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// The ways a Linux session is watched for the idle watcher, each in a file of its own; each
+// factory gives null with the reason in `failure` when it cannot watch.
+
+// GNOME's idle monitor on the session bus (Mutter, on Wayland and X11).
+bool mutterOffered(const Bus& bus);
+std::unique_ptr<IdleSource> mutterIdle(Bus& bus, std::chrono::milliseconds delay, IdleNews& news, std::string& failure);
+
+// A Wayland compositor's idle protocol: ext_idle_notifier_v1, else org_kde_kwin_idle (the way
+// in `way`); null with `failure` empty when the compositor offers neither.
+std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNews& news, IdleWay& way,
+                                         std::string& failure);
+
+// The X server's idle time through the XSync extension's IDLETIME counter; null with `failure`
+// empty when the server has no such counter.
+std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, std::string& failure);
+
+// The holds on the session the watcher keeps track of: logind's idle inhibitor locks on the
+// system bus (when there is one), org.freedesktop.ScreenSaver's inhibitors (served by the
+// watcher where nobody else serves them), gnome-session's idle inhibitors, and KDE's power
+// management's. `system` may be null.
+std::unique_ptr<SessionWatch> sessionHolds(Bus& session, Bus* system, IdleNews& news);
+
+// The desktop's own screen blank, where it can be read: GNOME's idle-delay, KDE's power
+// management profile. `where` names the setting.
+struct DesktopBlank {
+    std::optional<std::chrono::seconds> after;
+    std::string where;
+};
+DesktopBlank desktopBlank();
