@@ -5,8 +5,11 @@
 enable_language(C)
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
-if(NOT WAYLAND_SCANNER OR NOT WAYLAND_PROTOCOLS_DIR)
-    message(FATAL_ERROR "wayland-scanner and wayland-protocols are needed (Debian: libwayland-bin, wayland-protocols)")
+# KDE's protocols install no pkg-config file in Debian 12, only their descriptions.
+find_path(PLASMA_PROTOCOLS_DIR idle.xml PATHS /usr/share/plasma-wayland-protocols)
+if(NOT WAYLAND_SCANNER OR NOT WAYLAND_PROTOCOLS_DIR OR NOT PLASMA_PROTOCOLS_DIR)
+    message(FATAL_ERROR "wayland-scanner, wayland-protocols and plasma-wayland-protocols are needed "
+                        "(Debian: libwayland-bin, wayland-protocols, plasma-wayland-protocols)")
 endif()
 
 function(mosaicdrift_wayland_protocols name)

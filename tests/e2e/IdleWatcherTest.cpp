@@ -1,0 +1,312 @@
+// The idle watcher on the desktops' own servers: an X server, GNOME's Mutter and GNOME Shell
+// headless, KDE's KWin with a virtual output; each test with its own session bus (and, where
+// the desktop needs one, a system bus with stand-ins for logind and upower), ending everything
+// it started by process id. On each: the session idle for the delay starts the saver, which
+// covers the screen tile by tile; activity ends it; holds on the session keep it off until one
+// delay after they are released; a saver killed comes back at the next idle time; the watcher
+// stopped or killed leaves no saver; a session that cannot be watched is said, status 1.
+#include "../Process.h"
+#include "IdleDesktops.h"
+#include "TileCheck.h"
+#include "VirtualDisplay.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int delaySeconds = 2;
+const std::string watcherConfig =
+    "xRes = 0\nyRes = 0\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\nidleDelay = " + std::to_string(delaySeconds) + "\n";
+
+// What every idle test shares: the saver and the watcher side by side, a home of the test's own,
+// a session bus, and the watcher's life.
+class IdleDesktop : public testing::Test {
+protected:
+    IdleDesktop() : bus(dir / "bus")
+    {
+        installWatcher(dir / "saver", watcherConfig);
+        for (const char* folder : {"home", "run", "config/glib-2.0/settings", "data", "cache"}) {
+            std::filesystem::create_directories(dir / folder);
+        }
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+        // GNOME's settings as a file of the test's own: no banners over the saver.
+        writeFile(dir / "config/glib-2.0/settings/keyfile", "[org/gnome/desktop/notifications]\nshow-banners=false\n");
+    }
+
+    ~IdleDesktop() override
+    {
+        if (watcher && watcher->running()) {
+            kill(watcher->pid(), SIGKILL);
+            watcher->wait(5s);
+        }
+    }
+
+    std::filesystem::path program() const { return dir / "saver" / "mosaicDrift"; }
+
+    // The session's environment, with nothing of the machine's own session in it.
+    Environment session() const
+    {
+        Environment environment = Environment::current();
+        environment.unset("DISPLAY")
+            .unset("WAYLAND_DISPLAY")
+            .unset("SDL_VIDEODRIVER")
+            .unset("XDG_CURRENT_DESKTOP")
+            .set("HOME", (dir / "home").string())
+            .set("XDG_RUNTIME_DIR", (dir / "run").string())
+            .set("XDG_CONFIG_HOME", (dir / "config").string())
+            .set("XDG_DATA_HOME", (dir / "data").string())
+            .set("XDG_CACHE_HOME", (dir / "cache").string())
+            .set("DBUS_SESSION_BUS_ADDRESS", bus.address)
+            .set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir / "no-system-bus").string())
+            .set("GSETTINGS_BACKEND", "keyfile")
+            .set("NO_AT_BRIDGE", "1");
+        return environment;
+    }
+
+    void startWatcher(const Environment& environment)
+    {
+        watcher = std::make_unique<Process>(std::vector<std::string>{(dir / "saver" / "mosaicDrift-idle").string()},
+                                            environment, dir.path());
+    }
+
+    // Stops the watcher as its unit does; what it said and its status.
+    ProcessResult stopWatcher()
+    {
+        kill(watcher->pid(), SIGTERM);
+        return watcher->wait(10s);
+    }
+
+    std::size_t savers() const { return runningProgram(program()).size(); }
+    bool saverStarts(std::chrono::milliseconds limit = 15s) const
+    {
+        return waitUntil(limit, [&] { return savers() == 1; }, 50ms);
+    }
+    bool saverGone(std::chrono::milliseconds limit = 5s) const
+    {
+        return waitUntil(limit, [&] { return savers() == 0; }, 50ms);
+    }
+
+    // One of the session's helpers (see session_helper.py), run to its end.
+    ProcessResult helper(const std::vector<std::string>& arguments, const Environment& environment) const
+    {
+        std::vector<std::string> command = {SESSION_HELPER};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return runProcess(command, environment, dir.path(), 20s);
+    }
+    // One that holds something until it is told (SIGUSR1) or stopped (SIGTERM).
+    std::unique_ptr<Process> holder(const std::string& what, const Environment& environment) const
+    {
+        auto started = std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, what}, environment, dir.path());
+        EXPECT_EQ(started->readLine(10s), "held") << what;
+        return started;
+    }
+
+    // With a hold on the session: no saver for as long as it is held, however long the session
+    // is idle; once `release` has released it, none at once, then one a delay later.
+    void expectHeldUntilReleased(const std::function<void()>& release)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(delaySeconds * 2 + 1));
+        EXPECT_EQ(savers(), 0u) << "a saver started while the session was held";
+        release();
+        std::this_thread::sleep_for(800ms);
+        EXPECT_EQ(savers(), 0u) << "a saver started at once when the hold was released";
+        EXPECT_TRUE(saverStarts()) << "no saver a delay after the hold was released";
+    }
+
+    // Kills the saver as a crash would: the watcher starts another at the next idle time,
+    // without any input.
+    void expectKilledSaverComesBack()
+    {
+        ASSERT_TRUE(saverStarts());
+        kill(runningProgram(program()).front(), SIGKILL);
+        ASSERT_TRUE(saverGone());
+        EXPECT_TRUE(saverStarts()) << "no saver at the next idle time after one was killed";
+    }
+
+    // Stopped with SIGTERM the watcher ends its saver and exits 0; killed with SIGKILL, its
+    // saver ends with it.
+    void expectStopEndsTheSaver(bool withSigkill)
+    {
+        ASSERT_TRUE(saverStarts());
+        if (withSigkill) {
+            kill(watcher->pid(), SIGKILL);
+            EXPECT_EQ(watcher->wait(10s).status, 128 + SIGKILL);
+        } else {
+            const ProcessResult result = stopWatcher();
+            EXPECT_EQ(result.status, 0) << result.err;
+        }
+        EXPECT_TRUE(saverGone()) << "a saver was left behind";
+    }
+
+    TempDir dir;
+    TestBus bus;
+    std::unique_ptr<Process> watcher;
+};
+
+// ---- X11: the XSync extension's IDLETIME counter, input from xdotool (XTest).
+
+class IdleOnX11 : public IdleDesktop {
+protected:
+    IdleOnX11() : display(320, 240) {}
+
+    Environment onDisplay() const
+    {
+        Environment environment = session();
+        environment.set("DISPLAY", display.name());
+        return environment;
+    }
+
+    VirtualDisplay display;
+};
+
+TEST_F(IdleOnX11, IdleStartsItAndMotionOrAKeyEndsIt)
+{
+    startWatcher(onDisplay());
+    ASSERT_TRUE(saverStarts());
+    ASSERT_TRUE(waitUntil(10s, [&] { return display.screenshot().showsColour(); }, 100ms));
+    std::this_thread::sleep_for(500ms);
+    expectTiles(display.screenshot(), 15, 20);
+    // Idle goes on while the saver runs: nothing ends it but the user.
+    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
+    EXPECT_EQ(savers(), 1u);
+
+    display.client({"xdotool", "mousemove_relative", "5", "5"});
+    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
+    display.client({"xdotool", "key", "space"});
+    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    expectKilledSaverComesBack();
+    expectStopEndsTheSaver(false);
+}
+
+TEST_F(IdleOnX11, KilledWithSigkillItLeavesNoSaver)
+{
+    startWatcher(onDisplay());
+    expectStopEndsTheSaver(true);
+}
+
+// A video player's inhibitor on org.freedesktop.ScreenSaver, which the watcher serves where no
+// desktop does, released by UnInhibit or by the player leaving the bus; and logind's idle lock.
+TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
+{
+    TestBus system(dir / "system-bus");
+    Environment environment = onDisplay();
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address);
+    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, environment, dir.path());
+    ASSERT_TRUE(waitUntil(10s, [&] {
+        return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                           "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"},
+                          environment, dir.path(), 5s)
+                   .status
+            == 0;
+    }, 100ms));
+    const struct {
+        const char* hold;
+        int release;
+    } holds[] = {{"hold-screensaver", SIGUSR1}, {"hold-screensaver", SIGTERM}, {"hold-logind", SIGUSR1}};
+    for (const auto& each : holds) {
+        SCOPED_TRACE(std::string(each.hold) + (each.release == SIGTERM ? " leaving the bus" : " released"));
+        // Not idle for long already: the hold is in place before the first idle time.
+        display.client({"xdotool", "mousemove_relative", "1", "1"});
+        startWatcher(environment);
+        // The watcher serves the inhibitors: the player comes once it is there.
+        ASSERT_TRUE(waitUntil(10s, [&] {
+            return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                               "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.ScreenSaver"},
+                              environment, dir.path(), 5s)
+                       .out.find("true")
+                != std::string::npos;
+        }, 50ms));
+        const std::unique_ptr<Process> held = holder(each.hold, environment);
+        expectHeldUntilReleased([&] { kill(held->pid(), each.release); });
+        expectStopEndsTheSaver(false);
+        kill(held->pid(), SIGTERM);
+        held->wait(5s);
+    }
+    kill(logind.pid(), SIGTERM);
+    logind.wait(5s);
+}
+
+// A saver that fails (here: no video driver) is said once with what it printed, and is not
+// started again until the next idle time, after activity.
+TEST_F(IdleOnX11, AFailingSaverIsSaidOnceAndNotStartedInALoop)
+{
+    Environment environment = onDisplay();
+    environment.set("SDL_VIDEODRIVER", "none");
+    startWatcher(environment);
+    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds * 3 + 1));
+    display.client({"xdotool", "mousemove_relative", "5", "5"});
+    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 2));
+    const ProcessResult result = stopWatcher();
+    EXPECT_EQ(result.status, 0);
+    std::size_t failures = 0;
+    for (std::size_t at = result.err.find("the saver failed (status 1)"); at != std::string::npos;
+         at = result.err.find("the saver failed (status 1)", at + 1)) {
+        ++failures;
+    }
+    EXPECT_EQ(failures, 2u) << "once at the first idle time and once at the next, after the motion:\n" << result.err;
+    EXPECT_NE(result.err.find("none not available"), std::string::npos) << "what the saver printed is passed on:\n" << result.err;
+}
+
+// The session going away ends the watcher with status 1, so that its unit starts it again,
+// and its saver with it.
+TEST_F(IdleOnX11, TheBusGoingAwayEndsItWithStatus1)
+{
+    startWatcher(onDisplay());
+    ASSERT_TRUE(saverStarts());
+    bus.stop();
+    const ProcessResult result = watcher->wait(10s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("mosaicDrift-idle: the session went away"), std::string::npos) << result.err;
+    EXPECT_TRUE(saverGone());
+}
+
+// Without a session to watch, the watcher says why and exits 1 at once.
+TEST_F(IdleOnX11, WithoutASessionToWatchItSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::function<void(Environment&)> change;
+        const char* said;
+    } cases[] = {
+        {"no display", [](Environment&) {}, "no graphical session to watch: neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        {"a display that is not there", [](Environment& environment) { environment.set("DISPLAY", ":97"); },
+         "cannot open the X display :97"},
+        {"no session bus",
+         [&](Environment& environment) {
+             environment.set("DISPLAY", display.name()).set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+         },
+         "cannot connect to the session bus: "},
+        {"a Wayland display that is not there", [](Environment& environment) { environment.set("WAYLAND_DISPLAY", "none-such"); },
+         "cannot connect to the Wayland display: "},
+    };
+    for (const auto& each : cases) {
+        Environment environment = session();
+        each.change(environment);
+        const ProcessResult result =
+            runProcess({(dir / "saver" / "mosaicDrift-idle").string()}, environment, dir.path(), 10s);
+        EXPECT_EQ(result.status, 1) << each.name;
+        EXPECT_NE(result.err.find(std::string("mosaicDrift-idle: ") + each.said), std::string::npos)
+            << each.name << ": " << result.err;
+    }
+    // The saver missing beside it, and a delay that is not one.
+    std::filesystem::remove(program());
+    ProcessResult result = runProcess({(dir / "saver" / "mosaicDrift-idle").string()}, onDisplay(), dir.path(), 10s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("the saver " + program().string() + " is missing beside it"), std::string::npos)
+        << result.err;
+    std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
+    writeFile(dir / "saver" / "mosaicDrift.conf", "idleDelay = soon\n");
+    result = runProcess({(dir / "saver" / "mosaicDrift-idle").string()}, onDisplay(), dir.path(), 10s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("idleDelay = soon is not a number of seconds"), std::string::npos) << result.err;
+}
+
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""What the idle watcher's tests do on a session bus of their own.
+
+  hold-screensaver       holds an org.freedesktop.ScreenSaver inhibitor until SIGUSR1 (released
+                         with UnInhibit) or SIGTERM (released by leaving the bus); prints "held"
+  hold-logind            sets the stand-in logind's BlockInhibited to "sleep:idle" until SIGUSR1
+                         or SIGTERM, then to "sleep"; prints "held"
+  policy-agent           a stand-in for KDE power management's policy agent, holding the screen's
+                         settings until SIGUSR1; prints "held"
+  gnome-session          a stand-in for gnome-session's inhibitors (InhibitedActions, Inhibit,
+                         Uninhibit), as gsd-screensaver-proxy passes them on; prints "ready"
+  gnome-input WHAT       input through Mutter's remote desktop: "key KEYSYM" or "motion"
+  gnome-shot FILE        GNOME Shell's screenshot of the whole screen as a PNG
+  kwin-shot FILE         KWin's screenshot of the active screen as raw pixels (width, height and
+                         stride on standard output)
+"""
+import os
+import signal
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+loop = GLib.MainLoop()
+
+
+def session_bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(bus, name, path, interface, method, args=None, reply=None, fds=None):
+    if fds is None:
+        return bus.call_sync(name, path, interface, method, args, reply, Gio.DBusCallFlags.NONE, 10000, None)
+    return bus.call_with_unix_fd_list_sync(name, path, interface, method, args, reply, Gio.DBusCallFlags.NONE,
+                                           10000, fds, None)[0]
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def until_signals(on_usr1, on_term):
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: on_usr1() or True)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: on_term() or loop.quit())
+    loop.run()
+
+
+def hold_screensaver():
+    bus = session_bus()
+    cookie = call(bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                  "Inhibit", GLib.Variant("(ss)", ("video", "playing")), GLib.VariantType("(u)")).unpack()[0]
+    say("held")
+
+    def release():
+        call(bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+             "UnInhibit", GLib.Variant("(u)", (cookie,)))
+        say("released")
+    until_signals(release, lambda: None)
+
+
+def hold_logind():
+    bus = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
+    # The stand-in's template has no such property until it is added.
+    try:
+        call(bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddProperty",
+             GLib.Variant("(ssv)", ("org.freedesktop.login1.Manager", "BlockInhibited", GLib.Variant("s", ""))))
+    except GLib.Error:
+        pass
+
+    def block(what):
+        call(bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
+             "UpdateProperties", GLib.Variant("(sa{sv})", ("org.freedesktop.login1.Manager",
+                                                           {"BlockInhibited": GLib.Variant("s", what)})))
+    block("sleep:idle")
+    say("held")
+    until_signals(lambda: (block("sleep"), say("released")), lambda: block("sleep"))
+
+
+POLICY_AGENT = """<node><interface name="org.kde.Solid.PowerManagement.PolicyAgent">
+<method name="HasInhibition"><arg type="u" direction="in"/><arg type="b" direction="out"/></method>
+<signal name="InhibitionsChanged"><arg type="a(ss)"/><arg type="as"/></signal>
+</interface></node>"""
+
+GNOME_SESSION = """<node><interface name="org.gnome.SessionManager">
+<method name="Inhibit"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+<arg type="u" direction="in"/><arg type="u" direction="out"/></method>
+<method name="Uninhibit"><arg type="u" direction="in"/></method>
+<method name="IsInhibited"><arg type="u" direction="in"/><arg type="b" direction="out"/></method>
+<property name="InhibitedActions" type="u" access="read"/>
+</interface></node>"""
+
+
+def serve(name, path, xml, on_call, on_property=None):
+    bus = session_bus()
+    interface = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
+    bus.register_object(path, interface, on_call, on_property, None)
+    Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.NONE, None, None)
+    return bus
+
+
+def policy_agent():
+    held = [True]
+
+    def on_call(connection, sender, path, interface, method, args, invocation):
+        invocation.return_value(GLib.Variant("(b)", (held[0] and (args.unpack()[0] & 4) != 0,)))
+    path = "/org/kde/Solid/PowerManagement/PolicyAgent"
+    bus = serve("org.kde.Solid.PowerManagement.PolicyAgent", path, POLICY_AGENT, on_call)
+
+    def release():
+        held[0] = False
+        bus.emit_signal(None, path, "org.kde.Solid.PowerManagement.PolicyAgent", "InhibitionsChanged",
+                        GLib.Variant("(a(ss)as)", ([], ["video"])))
+        say("released")
+    GLib.idle_add(lambda: say("held"))
+    until_signals(release, lambda: None)
+
+
+def gnome_session():
+    inhibitors = {}
+    path = "/org/gnome/SessionManager"
+    bus = None
+
+    def actions():
+        flags = 0
+        for each in inhibitors.values():
+            flags |= each
+        return flags
+
+    def changed():
+        bus.emit_signal(None, path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                        GLib.Variant("(sa{sv}as)", ("org.gnome.SessionManager",
+                                                    {"InhibitedActions": GLib.Variant("u", actions())}, [])))
+
+    def on_call(connection, sender, path, interface, method, args, invocation):
+        if method == "Inhibit":
+            cookie = len(inhibitors) + 1 + max(inhibitors, default=0)
+            inhibitors[cookie] = args.unpack()[3]
+            invocation.return_value(GLib.Variant("(u)", (cookie,)))
+            changed()
+        elif method == "Uninhibit":
+            inhibitors.pop(args.unpack()[0], None)
+            invocation.return_value(None)
+            changed()
+        else:
+            invocation.return_value(GLib.Variant("(b)", ((actions() & args.unpack()[0]) != 0,)))
+
+    bus = serve("org.gnome.SessionManager", path, GNOME_SESSION, on_call,
+                lambda *_: GLib.Variant("u", actions()))
+    GLib.idle_add(lambda: say("ready"))
+    until_signals(lambda: None, lambda: None)
+
+
+def gnome_input(what, keysym="0"):
+    bus = session_bus()
+    desktop = ("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop")
+    session_path = call(bus, *desktop, "CreateSession", None, GLib.VariantType("(o)")).unpack()[0]
+    session = ("org.gnome.Mutter.RemoteDesktop", session_path, "org.gnome.Mutter.RemoteDesktop.Session")
+    call(bus, *session, "Start")
+    # Mutter makes its virtual keyboard with the first key: a Shift first, so that the keys that
+    # count reach their client as pressed and released.
+    for pressed in (True, False):
+        call(bus, *session, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (0xffe1, pressed)))
+    if what == "key":
+        for pressed in (True, False):
+            call(bus, *session, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (int(keysym, 0), pressed)))
+    else:
+        call(bus, *session, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (7.0, 5.0)))
+    call(bus, *session, "Stop")
+
+
+def gnome_shot(file):
+    bus = session_bus()
+    # GNOME Shell answers only the screenshot tool.
+    call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+         GLib.Variant("(su)", ("org.gnome.Screenshot", 4)), GLib.VariantType("(u)"))
+    success, written = call(bus, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                            "org.gnome.Shell.Screenshot", "Screenshot", GLib.Variant("(bbs)", (False, False, file)),
+                            GLib.VariantType("(bs)")).unpack()
+    sys.exit(0 if success else 1)
+
+
+def kwin_shot(file):
+    bus = session_bus()
+    read, write = os.pipe()
+    fds = Gio.UnixFDList.new()
+    fds.append(write)
+    os.close(write)
+    results = call(bus, "org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                   "CaptureActiveScreen", GLib.Variant("(a{sv}h)", ({}, 0)), GLib.VariantType("(a{sv})"),
+                   fds).unpack()[0]
+    data = b""
+    with os.fdopen(read, "rb") as pipe:
+        data = pipe.read()
+    with open(file, "wb") as out:
+        out.write(data)
+    print(results["width"], results["height"], results["stride"], results["format"])
+
+
+if __name__ == "__main__":
+    what, arguments = sys.argv[1], sys.argv[2:]
+    {"hold-screensaver": hold_screensaver, "hold-logind": hold_logind, "policy-agent": policy_agent,
+     "gnome-session": gnome_session, "gnome-input": gnome_input, "gnome-shot": gnome_shot,
+     "kwin-shot": kwin_shot}[what](*arguments)
