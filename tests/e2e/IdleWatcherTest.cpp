@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -309,4 +310,291 @@ TEST_F(IdleOnX11, WithoutASessionToWatchItSaysWhy)
     EXPECT_NE(result.err.find("idleDelay = soon is not a number of seconds"), std::string::npos) << result.err;
 }
 
+}
+
+// ---- The compositors: each runs with the session's environment on a socket of its own.
+
+// A compositor (or shell) of the test's own, stopped by its process id.
+class Compositor {
+public:
+    Compositor(const std::vector<std::string>& command, const Environment& environment, const std::filesystem::path& folder)
+        : server(command, environment, folder)
+    {
+    }
+    ~Compositor()
+    {
+        kill(server.pid(), SIGTERM);
+        server.wait(10s);
+    }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    bool running() { return server.running(); }
+
+private:
+    Process server;
+};
+
+// Whether somebody owns `name` on the session bus, waiting up to 20 s for it.
+bool servedOnBus(const std::string& name, const Environment& environment, const std::filesystem::path& folder)
+{
+    return waitUntil(20s, [&] {
+        return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                           "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                          environment, folder, 5s)
+                   .out.find("true")
+            != std::string::npos;
+    }, 100ms);
+}
+
+// A picture in a file (PNG) as RGB triples, through ImageMagick.
+VirtualDisplay::Picture pictureOf(const std::filesystem::path& file, int width, int height)
+{
+    const ProcessResult rgb = runProcess({"convert", file.string(), "-depth", "8", "rgb:-"}, Environment::current(),
+                                         file.parent_path());
+    return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
+}
+
+// ---- GNOME: Mutter's idle monitor; input through Mutter's remote desktop; gnome-session's
+// inhibitors through a stand-in, reached by org.freedesktop.ScreenSaver through the real
+// gsd-screensaver-proxy.
+
+class IdleOnGnome : public IdleDesktop {
+protected:
+    IdleOnGnome()
+    {
+        writeFile(dir / "config/glib-2.0/settings/keyfile",
+                  "[org/gnome/desktop/notifications]\nshow-banners=false\n[org/gnome/desktop/session]\nidle-delay=uint32 1\n");
+        mutter = std::make_unique<Compositor>(std::vector<std::string>{"mutter", "--headless", "--wayland", "--no-x11",
+                                                                       "--virtual-monitor", "1024x768",
+                                                                       "--wayland-display", "gnome-idle"},
+                                              session(), dir.path());
+        ready = servedOnBus("org.gnome.Mutter.IdleMonitor", session(), dir.path())
+            && servedOnBus("org.gnome.Mutter.RemoteDesktop", session(), dir.path());
+    }
+
+    Environment desktop() const
+    {
+        Environment environment = session();
+        environment.set("WAYLAND_DISPLAY", "gnome-idle").set("XDG_CURRENT_DESKTOP", "GNOME");
+        return environment;
+    }
+
+    void input(const std::vector<std::string>& what) const
+    {
+        std::vector<std::string> arguments = {"gnome-input"};
+        arguments.insert(arguments.end(), what.begin(), what.end());
+        const ProcessResult result = helper(arguments, session());
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+
+    std::unique_ptr<Compositor> mutter;
+    bool ready = false;
+};
+
+TEST_F(IdleOnGnome, IdleStartsItAndMotionOrAKeyEndsIt)
+{
+    ASSERT_TRUE(ready);
+    startWatcher(desktop());
+    ASSERT_TRUE(saverStarts());
+    input({"motion"});
+    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
+    input({"key", "0x20"});
+    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    expectKilledSaverComesBack();
+    kill(watcher->pid(), SIGTERM);
+    const ProcessResult result = watcher->wait(10s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(saverGone());
+    EXPECT_NE(result.err.find("watching GNOME's idle monitor"), std::string::npos) << result.err;
+    // GNOME blanks the screen after its own idle-delay, here a second: said once.
+    EXPECT_NE(result.err.find("the desktop blanks the screen after 1 s (GNOME's org.gnome.desktop.session idle-delay)"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(IdleOnGnome, AVideoPlayersInhibitorKeepsItOffThroughGnomeSession)
+{
+    ASSERT_TRUE(ready);
+    Process gnomeSession({SESSION_HELPER, "gnome-session"}, session(), dir.path());
+    ASSERT_EQ(gnomeSession.readLine(10s), "ready");
+    Process proxy({"/usr/libexec/gsd-screensaver-proxy"}, session(), dir.path());
+    ASSERT_TRUE(servedOnBus("org.freedesktop.ScreenSaver", session(), dir.path()));
+    input({"motion"});
+    startWatcher(desktop());
+    const std::unique_ptr<Process> held = holder("hold-screensaver", session());
+    expectHeldUntilReleased([&] { kill(held->pid(), SIGUSR1); });
+    expectStopEndsTheSaver(true);
+    for (Process* started : {held.get(), &proxy, &gnomeSession}) {
+        kill(started->pid(), SIGTERM);
+        started->wait(5s);
+    }
+}
+
+// GNOME Shell, for the picture: it needs a system bus with logind and upower, here stand-ins.
+class IdleOnGnomeShell : public IdleDesktop {
+protected:
+    IdleOnGnomeShell() : system(dir / "system-bus")
+    {
+        Environment environment = shellSession();
+        for (const char* service : {"logind", "upower"}) {
+            standIns.push_back(std::make_unique<Process>(
+                std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", service},
+                environment, dir.path()));
+        }
+        shell = std::make_unique<Compositor>(std::vector<std::string>{"gnome-shell", "--headless", "--virtual-monitor",
+                                                                      "1024x768", "--wayland-display", "gnome-shell-idle"},
+                                             environment, dir.path());
+        ready = servedOnBus("org.gnome.Shell.Screenshot", environment, dir.path());
+    }
+
+    ~IdleOnGnomeShell() override
+    {
+        shell.reset();
+        for (const auto& standIn : standIns) {
+            kill(standIn->pid(), SIGTERM);
+            standIn->wait(5s);
+        }
+    }
+
+    Environment shellSession() const
+    {
+        Environment environment = session();
+        environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address);
+        return environment;
+    }
+
+    TestBus system;
+    std::vector<std::unique_ptr<Process>> standIns;
+    std::unique_ptr<Compositor> shell;
+    bool ready = false;
+};
+
+TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
+{
+    ASSERT_TRUE(ready);
+    // The shell starts in its overview.
+    EXPECT_EQ(helper({"gnome-input", "key", "0xff1b"}, shellSession()).status, 0);
+    Environment environment = shellSession();
+    environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
+    startWatcher(environment);
+    ASSERT_TRUE(saverStarts());
+    const std::filesystem::path shot = dir / "shot.png";
+    ASSERT_TRUE(waitUntil(10s, [&] {
+        return helper({"gnome-shot", shot.string()}, shellSession()).status == 0
+            && tileFault(pictureOf(shot, 1024, 768), 15, 20).empty();
+    }, 200ms)) << tileFault(pictureOf(shot, 1024, 768), 15, 20);
+    EXPECT_EQ(helper({"gnome-input", "key", "0x20"}, shellSession()).status, 0);
+    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    const ProcessResult result = stopWatcher();
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// ---- KDE Plasma: KWin's ext_idle_notifier_v1; input through its fake-input protocol; power
+// management's holds through a stand-in for its policy agent; a window's Wayland idle inhibitor.
+
+class IdleOnKwin : public IdleDesktop {
+protected:
+    IdleOnKwin()
+    {
+        // Debian's binary carries a file capability that this machine refuses; a copy runs.
+        std::filesystem::copy_file("/usr/bin/kwin_wayland", dir / "kwin_wayland");
+        Environment environment = session();
+        environment.set("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1").set("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1");
+        kwin = std::make_unique<Compositor>(std::vector<std::string>{(dir / "kwin_wayland").string(), "--virtual",
+                                                                     "--width", "1024", "--height", "768", "--socket",
+                                                                     "kde-idle", "--no-lockscreen",
+                                                                     "--no-global-shortcuts", "--no-kactivities"},
+                                            environment, dir.path());
+        ready = waitUntil(20s, [&] { return std::filesystem::exists(dir / "run" / "kde-idle"); }, 100ms)
+            && servedOnBus("org.kde.KWin.ScreenShot2", session(), dir.path());
+    }
+
+    Environment desktop() const
+    {
+        Environment environment = session();
+        environment.set("WAYLAND_DISPLAY", "kde-idle").set("XDG_CURRENT_DESKTOP", "KDE");
+        return environment;
+    }
+
+    void input(const std::vector<std::string>& what) const
+    {
+        std::vector<std::string> command = {KWIN_INPUT_EXE};
+        command.insert(command.end(), what.begin(), what.end());
+        const ProcessResult result = runProcess(command, desktop(), dir.path(), 10s);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+
+    // The active screen as KWin captures it: 32-bit pixels, blue first.
+    VirtualDisplay::Picture screenshot() const
+    {
+        const std::filesystem::path raw = dir / "shot.raw";
+        const ProcessResult result = helper({"kwin-shot", raw.string()}, session());
+        std::istringstream said(result.out);
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+        said >> width >> height >> stride;
+        const std::string pixels = readFile(raw);
+        VirtualDisplay::Picture picture{width, height, {}};
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+                if (at + 2 < pixels.size()) {
+                    picture.rgb.insert(picture.rgb.end(), {static_cast<unsigned char>(pixels[at + 2]),
+                                                           static_cast<unsigned char>(pixels[at + 1]),
+                                                           static_cast<unsigned char>(pixels[at])});
+                }
+            }
+        }
+        return picture;
+    }
+
+    std::unique_ptr<Compositor> kwin;
+    bool ready = false;
+};
+
+TEST_F(IdleOnKwin, IdleStartsItAndMotionAKeyOrAButtonEndsIt)
+{
+    ASSERT_TRUE(ready);
+    startWatcher(desktop());
+    ASSERT_TRUE(saverStarts());
+    ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(screenshot(), 15, 20).empty(); }, 200ms))
+        << tileFault(screenshot(), 15, 20);
+    input({"motion"});
+    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    ASSERT_TRUE(saverStarts());
+    input({"key", "57"});
+    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    ASSERT_TRUE(saverStarts());
+    input({"button"});
+    EXPECT_TRUE(saverGone()) << "a button did not end the saver";
+    expectStopEndsTheSaver(true);
+}
+
+TEST_F(IdleOnKwin, PowerManagementsHoldKeepsItOff)
+{
+    ASSERT_TRUE(ready);
+    const std::unique_ptr<Process> agent = holder("policy-agent", session());
+    input({"motion"});
+    startWatcher(desktop());
+    expectHeldUntilReleased([&] { kill(agent->pid(), SIGUSR1); });
+    expectStopEndsTheSaver(false);
+    kill(agent->pid(), SIGTERM);
+    agent->wait(5s);
+}
+
+// A window that holds the Wayland idle inhibitor while it is shown: a saver of another folder,
+// started with the screen saver disabled.
+TEST_F(IdleOnKwin, AWindowsIdleInhibitorKeepsItOff)
+{
+    ASSERT_TRUE(ready);
+    installWatcher(dir / "player", watcherConfig);
+    Environment environment = desktop();
+    environment.set("SDL_VIDEO_ALLOW_SCREENSAVER", "0").set("SDL_VIDEODRIVER", "wayland");
+    Process player({(dir / "player" / "mosaicDrift").string(), "/s"}, environment, dir.path());
+    ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(dir / "player" / "mosaicDrift").size() == 1; }, 50ms));
+    startWatcher(desktop());
+    expectHeldUntilReleased([&] { kill(player.pid(), SIGTERM); });
+    expectStopEndsTheSaver(false);
 }

@@ -190,9 +190,15 @@ def kwin_shot(file):
     results = call(bus, "org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
                    "CaptureActiveScreen", GLib.Variant("(a{sv}h)", ({}, 0)), GLib.VariantType("(a{sv})"),
                    fds).unpack()[0]
+    # The list of descriptors passed keeps a copy of the pipe's end: read what the answer says.
+    size = results["stride"] * results["height"]
     data = b""
     with os.fdopen(read, "rb") as pipe:
-        data = pipe.read()
+        while len(data) < size:
+            chunk = pipe.read(size - len(data))
+            if not chunk:
+                break
+            data += chunk
     with open(file, "wb") as out:
         out.write(data)
     print(results["width"], results["height"], results["stride"], results["format"])
