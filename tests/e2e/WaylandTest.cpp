@@ -3,6 +3,7 @@
 // compositor's idle daemon (swayidle) start it and, by the README's resume line, end it. Sway
 // and the programs around it run as the unprivileged user nobody when the test is root.
 #include "../Process.h"
+#include "IdleDesktops.h"
 #include "TileCheck.h"
 #include "VirtualDisplay.h"
 
@@ -277,6 +278,29 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
 TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 {
     idleStartsItAndResumeEndsIt(1);
+}
+
+// The idle watcher instead of swayidle, through sway's org_kde_kwin_idle, on a session bus of
+// the unprivileged user's own.
+TEST_F(OnSway, TheIdleWatcherStartsItAndAKeyEndsIt)
+{
+    std::filesystem::copy_file(MOSAICDRIFT_IDLE_EXE, dir / "saver" / "mosaicDrift-idle");
+    writeFile(dir / "saver" / "mosaicDrift.conf", readFile(dir / "saver" / "mosaicDrift.conf") + "idleDelay = 2\n");
+    TestBus bus(runtime() / "bus", asUnprivileged({}));
+    ASSERT_TRUE(bus.ready);
+    Environment environment = client();
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address).set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    Process watcher(asUnprivileged({(dir / "saver" / "mosaicDrift-idle").string()}), environment, dir.path());
+    waitUntil(10s, [&] { return runningProgram(program()).size() == 1; });
+    ASSERT_EQ(runningProgram(program()).size(), 1u);
+    ASSERT_TRUE(colourShows());
+    run({"wtype", "-s", "500", "x"});
+    waitUntil(3s, [&] { return runningProgram(program()).empty(); });
+    EXPECT_TRUE(runningProgram(program()).empty());
+    kill(watcher.pid(), SIGTERM);
+    const ProcessResult result = watcher.wait(10s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("org_kde_kwin_idle"), std::string::npos) << result.err;
 }
 
 // Two outputs of different sizes. Natively on Wayland, the saver covers each with a full-screen
