@@ -151,6 +151,48 @@ protected:
     std::unique_ptr<Process> watcher;
 };
 
+// ---- What the desktops' tests share: their servers, and their pictures.
+
+// A compositor (or shell) of the test's own, stopped by its process id.
+class Compositor {
+public:
+    Compositor(const std::vector<std::string>& command, const Environment& environment, const std::filesystem::path& folder)
+        : server(command, environment, folder)
+    {
+    }
+    ~Compositor()
+    {
+        kill(server.pid(), SIGTERM);
+        server.wait(10s);
+    }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    bool running() { return server.running(); }
+
+private:
+    Process server;
+};
+
+// Whether somebody owns `name` on the session bus, waiting up to 20 s for it.
+bool servedOnBus(const std::string& name, const Environment& environment, const std::filesystem::path& folder)
+{
+    return waitUntil(20s, [&] {
+        return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                           "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                          environment, folder, 5s)
+                   .out.find("true")
+            != std::string::npos;
+    }, 100ms);
+}
+
+// A picture in a file (PNG) as RGB triples, through ImageMagick.
+VirtualDisplay::Picture pictureOf(const std::filesystem::path& file, int width, int height)
+{
+    const ProcessResult rgb = runProcess({"convert", file.string(), "-depth", "8", "rgb:-"}, Environment::current(),
+                                         file.parent_path());
+    return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
+}
+
 // ---- X11: the XSync extension's IDLETIME counter, input from xdotool (XTest).
 
 class IdleOnX11 : public IdleDesktop {
@@ -312,48 +354,6 @@ TEST_F(IdleOnX11, WithoutASessionToWatchItSaysWhy)
 
 }
 
-// ---- The compositors: each runs with the session's environment on a socket of its own.
-
-// A compositor (or shell) of the test's own, stopped by its process id.
-class Compositor {
-public:
-    Compositor(const std::vector<std::string>& command, const Environment& environment, const std::filesystem::path& folder)
-        : server(command, environment, folder)
-    {
-    }
-    ~Compositor()
-    {
-        kill(server.pid(), SIGTERM);
-        server.wait(10s);
-    }
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-    bool running() { return server.running(); }
-
-private:
-    Process server;
-};
-
-// Whether somebody owns `name` on the session bus, waiting up to 20 s for it.
-bool servedOnBus(const std::string& name, const Environment& environment, const std::filesystem::path& folder)
-{
-    return waitUntil(20s, [&] {
-        return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                           "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                          environment, folder, 5s)
-                   .out.find("true")
-            != std::string::npos;
-    }, 100ms);
-}
-
-// A picture in a file (PNG) as RGB triples, through ImageMagick.
-VirtualDisplay::Picture pictureOf(const std::filesystem::path& file, int width, int height)
-{
-    const ProcessResult rgb = runProcess({"convert", file.string(), "-depth", "8", "rgb:-"}, Environment::current(),
-                                         file.parent_path());
-    return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
-}
-
 // ---- GNOME: Mutter's idle monitor; input through Mutter's remote desktop; gnome-session's
 // inhibitors through a stand-in, reached by org.freedesktop.ScreenSaver through the real
 // gsd-screensaver-proxy.
@@ -429,6 +429,25 @@ TEST_F(IdleOnGnome, AVideoPlayersInhibitorKeepsItOffThroughGnomeSession)
         kill(started->pid(), SIGTERM);
         started->wait(5s);
     }
+}
+
+// GNOME on X11: Mutter as the X server's window manager serves the same idle monitor.
+TEST_F(IdleOnX11, UnderMutterOnX11GnomesIdleMonitorIsWatched)
+{
+    Compositor mutter({"mutter", "--x11", "--replace"}, onDisplay(), dir.path());
+    ASSERT_TRUE(servedOnBus("org.gnome.Mutter.IdleMonitor", onDisplay(), dir.path()));
+    startWatcher(onDisplay());
+    ASSERT_TRUE(saverStarts());
+    ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(display.screenshot(), 15, 20).empty(); }, 200ms))
+        << tileFault(display.screenshot(), 15, 20);
+    display.client({"xdotool", "mousemove_relative", "5", "5"});
+    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    ASSERT_TRUE(saverStarts());
+    display.client({"xdotool", "key", "space"});
+    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    const ProcessResult result = stopWatcher();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("watching GNOME's idle monitor"), std::string::npos) << result.err;
 }
 
 // GNOME Shell, for the picture: it needs a system bus with logind and upower, here stand-ins.
