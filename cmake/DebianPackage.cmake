@@ -3,7 +3,7 @@
 # lists of screen savers, its link among the hacks, and the copyright and
 # changelog that Debian asks of every package.
 include(GNUInstallDirs)
-install(TARGETS mosaicDrift RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS mosaicDrift mosaicDrift-idle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The default configuration, read by a user who has no file of their own yet (so the first
 # start after installing runs the saver): /etc/xdg/mosaicDrift/mosaicDrift.conf, where the XDG
@@ -16,16 +16,31 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_files}/conffiles)
 string(TIMESTAMP MANUAL_DATE "%B %Y" UTC)
 string(TIMESTAMP CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/docs/mosaicDrift.6.in ${package_files}/mosaicDrift.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/docs/mosaicDrift-idle.1.in ${package_files}/mosaicDrift-idle.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${package_files}/changelog @ONLY)
 # Compressed as Debian wants them, without the name and time that gzip would otherwise keep.
-foreach(file mosaicDrift.6 changelog)
+foreach(file mosaicDrift.6 mosaicDrift-idle.1 changelog)
     add_custom_command(OUTPUT ${package_files}/${file}.gz
         COMMAND gzip -9nc ${file} > ${file}.gz
         WORKING_DIRECTORY ${package_files} DEPENDS ${package_files}/${file})
 endforeach()
-add_custom_target(package_files ALL DEPENDS ${package_files}/mosaicDrift.6.gz ${package_files}/changelog.gz)
+add_custom_target(package_files ALL DEPENDS ${package_files}/mosaicDrift.6.gz ${package_files}/mosaicDrift-idle.1.gz
+                  ${package_files}/changelog.gz)
 
 install(FILES ${package_files}/mosaicDrift.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${package_files}/mosaicDrift-idle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The idle watcher's systemd user unit, which starts the program where it is installed: the
+# prefix is known only as the install runs (cpack installs into /usr whatever was configured).
+# No maintainer script enables it: each user turns it on.
+install(CODE "set(unit_template ${PROJECT_SOURCE_DIR}/packaging/systemd/mosaicDrift-idle.service.in)
+              set(bindir ${CMAKE_INSTALL_BINDIR})")
+install(CODE [[
+    set(BINDIR "${CMAKE_INSTALL_PREFIX}/${bindir}")
+    set(unit "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/user/mosaicDrift-idle.service")
+    message(STATUS "Installing: ${unit}")
+    configure_file("${unit_template}" "${unit}" @ONLY)
+    file(CHMOD "${unit}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+]])
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/xscreensaver/mosaicDrift.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 # MATE's and Xfce's screen savers list what an entry in applications/screensavers describes,
@@ -55,14 +70,17 @@ key press, a mouse button or a close request ends it.
 
 It runs as a hack under XScreenSaver, or in the foreground under an
 idle-time daemon such as xss-lock, xautolock or swayidle, on X11 and on
-Wayland. Its settings (screen size, colour depth, the number of tiles and
-how many change each frame) live in a small key = value file, which the
-command mosaicDrift /c opens with the desktop's editor.")
+Wayland. On GNOME and KDE Plasma, which start no screen saver of their
+own, its idle watcher mosaicDrift-idle starts it when the session is idle
+(a systemd user unit that each user turns on). Its settings (screen size,
+colour depth, the number of tiles and how many change each frame) live in
+a small key = value file, which the command
+mosaicDrift /c opens with the desktop's editor.")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, x11-utils")
 # Depends: the libraries the program links, with the versions their packages declare
 # (dpkg-shlibdeps, when cpack runs), except SDL, which either runtime gives: sdl12-compat's
 # (whose shim puts libSDL-1.2.so.0 where the loader finds it) or the classic one.
-set(DEBIAN_SHLIBDEPS_PROGRAM ${PROJECT_BINARY_DIR}/mosaicDrift)
+set(DEBIAN_SHLIBDEPS_PROGRAMS "${PROJECT_BINARY_DIR}/mosaicDrift ${PROJECT_BINARY_DIR}/mosaicDrift-idle")
 set(DEBIAN_DEPENDS_BESIDE "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15), xdg-utils")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/DebianDepends.cmake.in ${PROJECT_BINARY_DIR}/DebianDepends.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/DebianDepends.cmake)

@@ -15,10 +15,12 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 
 manual=$build/package/mosaicDrift.6
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-page=$(MANWIDTH=80 man -l "$manual" 2>/dev/null)
-grep -q 'EXIT STATUS' <<<"$page" || fail "the manual page is empty"
+for page_file in "$manual" "$build/package/mosaicDrift-idle.1"; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page_file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page $page_file renders with warnings: $warnings"
+    page=$(MANWIDTH=80 man -l "$page_file" 2>/dev/null)
+    grep -q 'EXIT STATUS' <<<"$page" || fail "the manual page $page_file is empty"
+done
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] && grep -q "^\.TH MOSAICDRIFT 6 \"[A-Z][a-z]* [0-9]\{4\}\" \"mosaicDrift $version\"" "$manual" \
     || fail "the manual page's header lacks the version $version or a date: $(head -1 "$manual")"
@@ -27,6 +29,16 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 [ -x "$work/root/usr/bin/mosaicDrift" ] || fail "no /usr/bin/mosaicDrift after install"
 [ -f "$work/root/usr/share/man/man6/mosaicDrift.6.gz" ] || fail "no manual page after install"
 cmp -s <(gzip -dc "$work/root/usr/share/man/man6/mosaicDrift.6.gz") "$manual" || fail "the installed manual page is not the page"
+# The idle watcher beside the saver, its page, and its user unit, which starts it where it was
+# installed, with the graphical session, once a user enables it.
+[ -x "$work/root/usr/bin/mosaicDrift-idle" ] || fail "no /usr/bin/mosaicDrift-idle after install"
+[ -f "$work/root/usr/share/man/man1/mosaicDrift-idle.1.gz" ] || fail "no manual page of the idle watcher after install"
+unit=$work/root/usr/lib/systemd/user/mosaicDrift-idle.service
+[ -f "$unit" ] || fail "no user unit after install"
+for line in 'ExecStart=/usr/bin/mosaicDrift-idle' 'PartOf=graphical-session.target' \
+    'WantedBy=graphical-session.target' 'Restart=on-failure' 'Documentation=man:mosaicDrift-idle(1)'; do
+    grep -qxF "$line" "$unit" || fail "the user unit lacks $line: $(cat "$unit")"
+done
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
 deb=$(ls "$work"/mosaicdrift_*.deb)
@@ -43,10 +55,15 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 contents=$(dpkg-deb -c "$deb")
 grep -q './usr/bin/mosaicDrift$' <<<"$contents" || fail "the package lacks the program"
 for file in usr/share/man/man6/mosaicDrift.6.gz usr/share/xscreensaver/config/mosaicDrift.xml \
+    usr/bin/mosaicDrift-idle usr/share/man/man1/mosaicDrift-idle.1.gz usr/lib/systemd/user/mosaicDrift-idle.service \
     usr/share/applications/screensavers/mosaicDrift.desktop \
     usr/share/doc/mosaicdrift/copyright usr/share/doc/mosaicdrift/changelog.gz; do
     grep -q "\./$file\$" <<<"$contents" || fail "the package lacks /$file"
 done
+# Installing turns the watcher on for nobody: no maintainer script enables the unit.
+! dpkg-deb -I "$deb" | grep -qE '^ *[0-9]+ bytes, +[0-9]+ lines +\*? *(postinst|preinst|prerm|postrm)' \
+    || fail "the package has maintainer scripts: $(dpkg-deb -I "$deb")"
+[[ "$depends" == *"libsystemd0"* ]] || fail "Depends lacks the idle watcher's libraries: $depends"
 grep -q '\./usr/libexec/xscreensaver/mosaicDrift -> \.\./\.\./bin/mosaicDrift$' <<<"$contents" \
     || fail "the package lacks the link among the hacks"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/xscreensaver/config/mosaicDrift.xml \
