@@ -23,6 +23,10 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db grof
 DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype xwayland procps
     xss-lock python3-dbusmock dbus mate-screensaver dconf-gsettings-backend libglib2.0-bin libsdl1.2-compat-shim)
 
+# The desktops the idle watcher serves, whose own compositors its tests run headless: GNOME's
+# Mutter and GNOME Shell with gnome-settings-daemon's screen-saver proxy, and KDE's KWin.
+IDLE_PACKAGES=(mutter gnome-shell gnome-settings-daemon kwin-wayland)
+
 # The Windows build: the mingw-w64 cross compiler, what builds SDL from its Debian source
 # package, wine to run the result, and GoogleTest's sources for the unit tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The idle watcher's figures, on GNOME Shell and on KWin, each headless with a session bus of its
+# own: the time from the idle deadline (the last input plus the delay) to the mosaic on the
+# screen, over several runs; and the watcher's CPU time and memory over a minute of waiting.
+#
+#   scripts/idle-bench.sh [runs, default 5] [seconds of waiting, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}"
+runs=${1:-5}
+waiting=${2:-60}
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-idle kwin_input >/dev/null
+helper=$PWD/tests/e2e/session_helper.py
+kwin_input=$PWD/build/tests/kwin_input
+
+work=$(mktemp -d)
+started=()
+stop_all() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+
+# The session's folders and bus, as the tests make them.
+session() {
+    rm -rf "$work/s" && mkdir -p "$work/s"/{home,run,config/glib-2.0/settings,data,cache,saver}
+    chmod 700 "$work/s/run"
+    printf '[org/gnome/desktop/notifications]\nshow-banners=false\n' >"$work/s/config/glib-2.0/settings/keyfile"
+    cp build/mosaicDrift build/mosaicDrift-idle "$work/s/saver/"
+    export HOME=$work/s/home XDG_RUNTIME_DIR=$work/s/run XDG_CONFIG_HOME=$work/s/config XDG_DATA_HOME=$work/s/data
+    export XDG_CACHE_HOME=$work/s/cache GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/s/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/s/system-bus
+    unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_CURRENT_DESKTOP
+    dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --print-address >"$work/s/bus.out" 2>/dev/null &
+    started+=($!)
+    dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork --print-address >"$work/s/system.out" 2>/dev/null &
+    started+=($!)
+    until [ -s "$work/s/bus.out" ] && [ -s "$work/s/system.out" ]; do sleep 0.05; done
+}
+served() {
+    for _ in $(seq 200); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+            "string:$1" 2>/dev/null | grep -q true && return 0
+        sleep 0.1
+    done
+    echo "idle-bench: $1 never came" >&2
+    exit 1
+}
+now() { date +%s.%N; }
+
+# Whether the picture (raw RGB, WIDTH x HEIGHT) shows the mosaic: the centres of most of its
+# 15 x 20 tiles in colours of their own.
+mosaic_shows() {
+    /usr/bin/python3 - "$1" "$2" "$3" <<'EOF'
+import sys
+data, width, height = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
+if len(data) < width * height * 3:
+    sys.exit(1)
+centres = {data[((row * height // 15 + height // 30) * width + col * width // 20 + width // 40) * 3:][:3]
+           for row in range(15) for col in range(20)}
+sys.exit(0 if len(centres) > 100 else 1)
+EOF
+}
+gnome_picture() {
+    "$helper" gnome-shot "$work/shot.png" && convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb"
+}
+kwin_picture() {
+    "$helper" kwin-shot "$work/shot.bgra" >/dev/null \
+        && convert -size 1024x768 -depth 8 "bgra:$work/shot.bgra" -depth 8 "rgb:$work/shot.rgb"
+}
+
+# Runs the watcher RUNS times after INPUT; prints the seconds from the idle deadline to the mosaic.
+deadline_to_mosaic() {
+    local input=$1 picture=$2 delay=2
+    printf 'xRes = 0\nyRes = 0\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\nidleDelay = %s\n' "$delay" \
+        >"$work/s/saver/mosaicDrift.conf"
+    for _ in $(seq "$runs"); do
+        eval "$input"
+        local last_input
+        last_input=$(now)
+        "$work/s/saver/mosaicDrift-idle" 2>>"$work/watcher.log" &
+        local watcher=$!
+        until $picture 2>/dev/null && mosaic_shows "$work/shot.rgb" 1024 768; do :; done
+        echo "$(now) $last_input $delay" | awk '{ printf "%.2f\n", $1 - $2 - $3 }'
+        kill -TERM "$watcher"
+        wait "$watcher" || true
+    done
+}
+
+# The watcher waiting WAITING seconds with a delay of an hour: its CPU time (user and system, in
+# clock ticks of the kernel) and its resident memory.
+waiting_costs() {
+    printf 'idleDelay = 3600\n' >"$work/s/saver/mosaicDrift.conf"
+    "$work/s/saver/mosaicDrift-idle" 2>>"$work/watcher.log" &
+    local watcher=$! ticks=$(getconf CLK_TCK)
+    sleep 2
+    local before after
+    before=$(awk '{ print $14 + $15 }' "/proc/$watcher/stat")
+    sleep "$waiting"
+    after=$(awk '{ print $14 + $15 }' "/proc/$watcher/stat")
+    echo "CPU time over ${waiting} s of waiting: $(( (after - before) * 1000 / ticks )) ms;" \
+        "resident memory: $(awk '/^VmRSS/ { print $2, $3 }' "/proc/$watcher/status")"
+    kill -TERM "$watcher"
+    wait "$watcher" || true
+}
+
+echo "== GNOME Shell 43, headless, 1024 x 768"
+session
+for template in logind upower; do
+    /usr/bin/python3 -m dbusmock --system --template "$template" >/dev/null 2>&1 &
+    started+=($!)
+done
+gnome-shell --headless --virtual-monitor 1024x768 --wayland-display idle-bench >"$work/shell.log" 2>&1 &
+shell=$!
+started+=($shell)
+served org.gnome.Shell.Screenshot
+"$helper" gnome-input key 0xff1b
+export WAYLAND_DISPLAY=idle-bench XDG_CURRENT_DESKTOP=GNOME
+echo "seconds from the idle deadline to the mosaic, $runs runs:"
+deadline_to_mosaic '"$helper" gnome-input motion' gnome_picture
+waiting_costs
+stop_all
+started=()
+
+echo "== KWin 5.27, headless, 1024 x 768"
+session
+cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin_wayland" --virtual \
+    --width 1024 --height 768 --socket idle-bench --no-lockscreen --no-global-shortcuts --no-kactivities \
+    >"$work/kwin.log" 2>&1 &
+started+=($!)
+served org.kde.KWin.ScreenShot2
+export WAYLAND_DISPLAY=idle-bench XDG_CURRENT_DESKTOP=KDE
+echo "seconds from the idle deadline to the mosaic, $runs runs:"
+deadline_to_mosaic '"$kwin_input" motion' kwin_picture
+waiting_costs
