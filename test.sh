@@ -1,63 +1,82 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test: the unit and program
-# tests, the tests on a virtual X server and under desktop hosts; those that run something as
-# another user again from a checkout that user cannot enter; the unit, program and X11 tests on
-# the classic SDL runtime; the Windows build under wine; the unit and program tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and the configuration reader under libFuzzer
-# for about 30 seconds. The builds are CMakePresets.json's; each stage picks its tests by label.
+# tests, the tests on a virtual X server, under desktop hosts and on the desktops' own
+# compositors (those that run something as another user from a checkout that user cannot
+# enter); the unit, program and X11 tests on the classic SDL runtime; the Windows build under
+# wine; the unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer; and the
+# configuration reader under libFuzzer for about 30 seconds. The builds are CMakePresets.json's;
+# each stage picks its tests by label.
+#
+# Each stage goes where it costs least: what the build needs is installed first and the rest
+# while the program builds; the Windows and sanitizer builds run at the lowest priority while
+# the desktop tests mostly wait for their servers; the Windows tests, which mostly wait for wine,
+# run beside the sanitizer tests and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 jobs=$(nproc)
+mkdir -p build
+background=()
+restore_mode=""
+finish() {
+    for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$restore_mode" ] || chmod "$restore_mode" "$PWD"
+}
+trap finish EXIT
+# Waits for a stage that ran in the background; on failure shows the end of its log.
+wait_for() {
+    local pid=$1 log=$2 what=$3
+    wait "$pid" || {
+        tail -60 "$log"
+        echo "mosaicDrift: $what failed ($log)" >&2
+        exit 1
+    }
+}
 
-echo "== build and tests (every label)"
+echo "== build (the rest of the packages install meanwhile)"
+ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev
+(ensure_packages "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}") >build/packages.log 2>&1 &
+packages=$!
+background+=("$packages")
 cmake --preset default
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+wait_for "$packages" build/packages.log "installing the packages"
 
-# What the tests run as the user nobody must not depend on where the checkout lies: shown again
-# from a copy under a folder only root may enter, unless the checkout itself lies where nobody
-# cannot enter (then the tests above have just shown it).
-if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$PWD"; then
-    echo "== the tests that run something as another user, from a copy under a folder only root may enter"
-    private=$(mktemp -d)
-    trap 'rm -rf "$private"' EXIT
-    # The working tree as it is (committed or not), without the build folders.
-    mkdir "$private/mosaicDrift"
-    git ls-files -z --cached --others --exclude-standard --deduplicate | while IFS= read -r -d '' file; do
-        [ ! -e "$file" ] || cp -a --parents -t "$private/mosaicDrift" "$file"
-    done
-    (
-        cd "$private/mosaicDrift"
-        cmake --preset default >/dev/null
-        cmake --build --preset default -j "$jobs" >/dev/null
-        ctest --preset default -L '^(program|desktop|packaging)$'
-    )
-    rm -rf "$private"
-    trap - EXIT
+# The Windows build (SDL for Windows once, then the .scr) and the sanitizer build, one after the
+# other at the lowest priority, while the tests below mostly wait for their servers.
+mkdir -p build-windows build-sanitize
+(
+    nice -n 19 scripts/windows.sh
+    cmake --preset sanitize && nice -n 19 cmake --build --preset sanitize -j "$jobs"
+) >build/other-builds.log 2>&1 &
+builds=$!
+background+=("$builds")
+
+# What the tests run as the user nobody must not depend on where the checkout lies: as root,
+# the checkout is closed to other users while they run, so that anything they reach in it fails.
+if [ "$(id -u)" -eq 0 ]; then
+    restore_mode=$(stat -c %a "$PWD")
+    chmod go-rwx "$PWD"
+fi
+echo "== build and tests (every label; the checkout closed to other users)"
+ctest --preset default -j "$jobs"
+if [ -n "$restore_mode" ]; then
+    chmod "$restore_mode" "$PWD"
+    restore_mode=""
 fi
 
 echo "== unit, program and X11 tests on the classic SDL 1.2 runtime (the same binaries; it has no Wayland driver)"
 scripts/classic-sdl.sh >/dev/null
 ctest --preset classic -j "$jobs"
 
-echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine"
-scripts/windows.sh
-# The tests under wine mostly wait for windows and screens: the sanitizer build uses that time.
-mkdir -p build-sanitize
-(cmake --preset sanitize && cmake --build --preset sanitize -j "$jobs") >build-sanitize/build.log 2>&1 &
-sanitize_build=$!
-trap 'kill "$sanitize_build" 2>/dev/null || true' EXIT
-ctest --preset windows
+echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine (beside the sanitizer tests)"
+wait_for "$builds" build/other-builds.log "the Windows or the sanitizer build"
+ctest --preset windows >build-windows/tests.log 2>&1 &
+windows=$!
+background+=("$windows")
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-wait "$sanitize_build" || {
-    tail -40 build-sanitize/build.log
-    echo "mosaicDrift: the sanitizer build failed (build-sanitize/build.log)" >&2
-    exit 1
-}
-trap - EXIT
 ctest --preset sanitize -j "$jobs"
 echo "== the same on the classic runtime, which hands back modes of other shapes"
 ctest --preset sanitize-classic -j "$jobs"
@@ -73,3 +92,8 @@ build-sanitize/tests/fuzz/config_fuzz -max_total_time="$FUZZ_SECONDS" -print_fin
 }
 grep -E '^Done|stat::number_of_executed_units' build-sanitize/fuzz.log || true
 echo "fuzz: passed"
+
+echo "== the Windows tests under wine"
+wait "$windows" && status=0 || status=$?
+cat build-windows/tests.log
+[ "$status" -eq 0 ] || exit 1

@@ -100,8 +100,10 @@ waiting_costs() {
     before=$(awk '{ print $14 + $15 }' "/proc/$watcher/stat")
     sleep "$waiting"
     after=$(awk '{ print $14 + $15 }' "/proc/$watcher/stat")
+    # Resident: with the pages of the shared libraries it maps; its own: those only it holds.
     echo "CPU time over ${waiting} s of waiting: $(( (after - before) * 1000 / ticks )) ms;" \
-        "resident memory: $(awk '/^VmRSS/ { print $2, $3 }' "/proc/$watcher/status")"
+        "resident memory: $(awk '/^VmRSS/ { print $2, $3 }' "/proc/$watcher/status");" \
+        "its own: $(awk '/^Private_(Clean|Dirty)/ { sum += $2 } END { print sum, "kB" }' "/proc/$watcher/smaps_rollup")"
     kill -TERM "$watcher"
     wait "$watcher" || true
 }
