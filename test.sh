@@ -72,7 +72,7 @@ ctest --preset classic -j "$jobs"
 
 echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine (beside the sanitizer tests)"
 wait_for "$builds" build/other-builds.log "the Windows or the sanitizer build"
-ctest --preset windows >build-windows/tests.log 2>&1 &
+ctest --preset windows -j "$jobs" >build-windows/tests.log 2>&1 &
 windows=$!
 background+=("$windows")
 

@@ -67,6 +67,8 @@ std::string run(const std::vector<Happening>& happenings)
     return done.str();
 }
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 class IdleWatchScenario : public testing::TestWithParam<Scenario> {};
 
 TEST_P(IdleWatchScenario, DoesWhatTheSessionCallsFor)
@@ -124,6 +126,8 @@ struct DelayCase {
     const char* file;
     std::optional<int> seconds;
 };
+
+void PrintTo(const DelayCase& delay, std::ostream* out) { *out << testing::PrintToString(std::string(delay.file)); }
 
 class IdleDelay : public testing::TestWithParam<DelayCase> {};
 
