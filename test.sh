@@ -7,9 +7,10 @@
 # configuration reader under libFuzzer for about 30 seconds. The builds are CMakePresets.json's;
 # each stage picks its tests by label.
 #
-# Each stage goes where it costs least: what the build needs is installed first and the rest
-# while the program builds; the Windows and sanitizer builds run at the lowest priority while
-# the desktop tests mostly wait for their servers; the Windows tests, which mostly wait for wine,
+# Each stage goes where it costs least: what the build needs is installed first and what the
+# tests need while the program builds; the Windows build's packages, the Windows build and the
+# sanitizer build run at the lowest priority while the desktop tests mostly wait for their
+# servers; the Windows tests, which mostly wait for wine,
 # run beside the sanitizer tests and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -35,20 +36,24 @@ wait_for() {
 
 echo "== build (the rest of the packages install meanwhile)"
 ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev
-(ensure_packages "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" \
-    "${WINDOWS_PACKAGES[@]}") >build/packages.log 2>&1 &
+(ensure_packages "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}") \
+    >build/packages.log 2>&1 &
 packages=$!
 background+=("$packages")
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 wait_for "$packages" build/packages.log "installing the packages"
 
-# The Windows build (SDL for Windows once, then the .scr) and the sanitizer build, one after the
-# other at the lowest priority, while the tests below mostly wait for their servers.
+# The Windows build's packages, the build (SDL for Windows once, then the .scr) and the sanitizer
+# build, one after the other at the lowest priority, while the tests below mostly wait for their
+# servers.
 mkdir -p build-windows build-sanitize
 (
-    nice -n 19 scripts/windows.sh
-    cmake --preset sanitize && nice -n 19 cmake --build --preset sanitize -j "$jobs"
+    renice -n 19 -p "$BASHPID" >/dev/null
+    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
+    ensure_packages "${WINDOWS_PACKAGES[@]}"
+    scripts/windows.sh
+    cmake --preset sanitize && cmake --build --preset sanitize -j "$jobs"
 ) >build/other-builds.log 2>&1 &
 builds=$!
 background+=("$builds")

@@ -20,6 +20,19 @@ if dpkg-query -W -f='${Status}' mosaicdrift 2>/dev/null | grep -q 'ok installed'
     exit 77
 fi
 
+# dpkg, waiting while another install holds its lock (./test.sh installs the Windows build's
+# packages while the tests run).
+dpkg_waiting() {
+    local said
+    for _ in $(seq 1200); do
+        said=$(dpkg "$@" 2>&1) && return 0
+        [[ "$said" == *"lock"* ]] || { echo "$said"; return 1; }
+        sleep 0.5
+    done
+    echo "$said"
+    return 1
+}
+
 work=$(mktemp -d /tmp/mosaicDrift-mate.XXXXXX)
 chmod 755 "$work"
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -29,7 +42,7 @@ bus=""
 cleanup() {
     [ -z "$host" ] || { kill "$host" 2>/dev/null || true; wait "$host" 2>/dev/null || true; }
     [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
-    [ -z "$installed" ] || dpkg -r mosaicdrift >/dev/null 2>&1 || true
+    [ -z "$installed" ] || dpkg_waiting -r mosaicdrift >/dev/null 2>&1 || true
     stop_xvfb
     rm -rf "$work"
 }
@@ -43,7 +56,7 @@ entry=usr/share/applications/screensavers/mosaicDrift.desktop
 [ "$(readlink "$work/unpacked/usr/libexec/xscreensaver/mosaicDrift")" = ../../bin/mosaicDrift ] \
     || fail "the package's hack is not a relative link to the program"
 installed=yes
-dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "the package does not install: $(cat "$work/dpkg.log")"
+dpkg_waiting -i "$deb" >"$work/dpkg.log" 2>&1 || fail "the package does not install: $(cat "$work/dpkg.log")"
 
 # The user's own configuration: 15 x 20 tiles, where the package's has 48 x 64.
 mkdir -p "$work/home/.config/mosaicDrift" "$work/run"
