@@ -118,7 +118,7 @@ gnome-shell --headless --virtual-monitor 1024x768 --wayland-display idle-bench >
 shell=$!
 started+=($shell)
 served org.gnome.Shell.Screenshot
-"$helper" gnome-input key 0xff1b
+"$helper" gnome-leave-overview
 export WAYLAND_DISPLAY=idle-bench XDG_CURRENT_DESKTOP=GNOME
 echo "seconds from the idle deadline to the mosaic, $runs runs:"
 deadline_to_mosaic '"$helper" gnome-input motion' gnome_picture

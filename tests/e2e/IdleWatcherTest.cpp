@@ -493,7 +493,8 @@ TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
 {
     ASSERT_TRUE(ready);
     // The shell starts in its overview.
-    EXPECT_EQ(helper({"gnome-input", "key", "0xff1b"}, shellSession()).status, 0);
+    const ProcessResult left = helper({"gnome-leave-overview"}, shellSession());
+    ASSERT_EQ(left.status, 0) << left.err;
     Environment environment = shellSession();
     environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
     startWatcher(environment);
@@ -589,6 +590,19 @@ TEST_F(IdleOnKwin, IdleStartsItAndMotionAKeyOrAButtonEndsIt)
     input({"button"});
     EXPECT_TRUE(saverGone()) << "a button did not end the saver";
     expectStopEndsTheSaver(true);
+}
+
+// The compositor going away ends the watcher with status 1, so that its unit starts it again.
+TEST_F(IdleOnKwin, TheCompositorGoingAwayEndsItWithStatus1)
+{
+    ASSERT_TRUE(ready);
+    writeFile(dir / "saver" / "mosaicDrift.conf", "idleDelay = 3600\n");
+    startWatcher(desktop());
+    ASSERT_TRUE(servedOnBus("org.freedesktop.ScreenSaver", session(), dir.path())) << "the watcher never came up";
+    kwin.reset();
+    const ProcessResult result = watcher->wait(10s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("mosaicDrift-idle: the session went away"), std::string::npos) << result.err;
 }
 
 TEST_F(IdleOnKwin, PowerManagementsHoldKeepsItOff)

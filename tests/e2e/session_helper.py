@@ -10,6 +10,8 @@
   gnome-session          a stand-in for gnome-session's inhibitors (InhibitedActions, Inhibit,
                          Uninhibit), as gsd-screensaver-proxy passes them on; prints "ready"
   gnome-input WHAT       input through Mutter's remote desktop: "key KEYSYM" or "motion"
+  gnome-leave-overview   waits for GNOME Shell's overview, which it shows once it has started,
+                         and leaves it with Escape
   gnome-shot FILE        GNOME Shell's screenshot of the whole screen as a PNG
   kwin-shot FILE         KWin's screenshot of the active screen as raw pixels (width, height and
                          stride on standard output)
@@ -17,6 +19,7 @@
 import os
 import signal
 import sys
+import time
 
 import gi
 
@@ -170,6 +173,25 @@ def gnome_input(what, keysym="0"):
     call(bus, *session, "Stop")
 
 
+def gnome_leave_overview():
+    bus = session_bus()
+
+    def overview_active():
+        return call(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                    GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")), GLib.VariantType("(v)")).unpack()[0]
+    # The shell shows it after its start-up animation, later on a busy machine.
+    for _ in range(100):
+        if overview_active():
+            break
+        time.sleep(0.1)
+    for _ in range(50):
+        if not overview_active():
+            return
+        gnome_input("key", "0xff1b")
+        time.sleep(0.2)
+    sys.exit("gnome-leave-overview: the overview stays")
+
+
 def gnome_shot(file):
     bus = session_bus()
     # GNOME Shell answers only the screenshot tool.
@@ -207,5 +229,6 @@ def kwin_shot(file):
 if __name__ == "__main__":
     what, arguments = sys.argv[1], sys.argv[2:]
     {"hold-screensaver": hold_screensaver, "hold-logind": hold_logind, "policy-agent": policy_agent,
-     "gnome-session": gnome_session, "gnome-input": gnome_input, "gnome-shot": gnome_shot,
+     "gnome-session": gnome_session, "gnome-input": gnome_input, "gnome-leave-overview": gnome_leave_overview,
+     "gnome-shot": gnome_shot,
      "kwin-shot": kwin_shot}[what](*arguments)
