@@ -77,7 +77,8 @@ ctest --preset classic -j "$jobs"
 
 echo "== the Windows screen saver, cross-built with mingw-w64 and run under wine (beside the sanitizer tests)"
 wait_for "$builds" build/other-builds.log "the Windows or the sanitizer build"
-ctest --preset windows -j "$jobs" >build-windows/tests.log 2>&1 &
+# Below the sanitizer tests' priority: some of those time how fast a stop request ends the saver.
+nice -n 10 ctest --preset windows -j "$jobs" >build-windows/tests.log 2>&1 &
 windows=$!
 background+=("$windows")
 

@@ -31,9 +31,8 @@ public:
         watchChanges(session, "/org/gnome/SessionManager", &SessionHolds::onGnomeSession);
         readGnomeSession();
         sd_bus_match_signal(session.get(), slots.emplace_back().out(), nullptr,
-                            "/org/kde/Solid/PowerManagement/PolicyAgent",
-                            "org.kde.Solid.PowerManagement.PolicyAgent", "InhibitionsChanged",
-                            &SessionHolds::onPowerManagement, this);
+                            "/org/kde/Solid/PowerManagement/PolicyAgent", "org.kde.Solid.PowerManagement.PolicyAgent",
+                            "InhibitionsChanged", &SessionHolds::onPowerManagement, this);
         readPowerManagement();
         if (!session.hasOwner(screenSaverName)) {
             serveScreenSaver();
@@ -41,8 +40,6 @@ public:
     }
 
 private:
-    using Handler = void (SessionHolds::*)();
-
     // Any change of the properties at `path` is read again whole: changes are rare, and some
     // services tell only that a property changed, not its value.
     void watchChanges(Bus& bus, const char* path, sd_bus_message_handler_t handler)
@@ -83,9 +80,14 @@ private:
         set(Logind, idle);
     }
 
+    // The desktops' own services are asked only while they run: a call would start one of
+    // another desktop that is installed beside this one.
     void readGnomeSession()
     {
         std::uint32_t actions = 0;
+        if (!session.hasOwner("org.gnome.SessionManager")) {
+            return set(GnomeSession, false);
+        }
         sd_bus_get_property_trivial(session.get(), "org.gnome.SessionManager", "/org/gnome/SessionManager",
                                     "org.gnome.SessionManager", "InhibitedActions", nullptr, 'u', &actions);
         set(GnomeSession, (actions & gnomeSessionIdleFlag) != 0);
@@ -95,11 +97,12 @@ private:
     // keeps them as a hold on the screen's settings.
     void readPowerManagement()
     {
+        constexpr const char* agent = "org.kde.Solid.PowerManagement.PolicyAgent";
         sd_bus_message* reply = nullptr;
         int held = 0;
-        if (sd_bus_call_method(session.get(), "org.kde.Solid.PowerManagement.PolicyAgent",
-                               "/org/kde/Solid/PowerManagement/PolicyAgent", "org.kde.Solid.PowerManagement.PolicyAgent",
-                               "HasInhibition", nullptr, &reply, "u", kdeScreenSettingsPolicy) >= 0) {
+        if (session.hasOwner(agent) && sd_bus_call_method(session.get(), agent, "/org/kde/Solid/PowerManagement/PolicyAgent",
+                                                          agent, "HasInhibition", nullptr, &reply, "u",
+                                                          kdeScreenSettingsPolicy) >= 0) {
             sd_bus_message_read(reply, "b", &held);
         }
         sd_bus_message_unref(reply);
