@@ -71,6 +71,14 @@ protected:
         return environment;
     }
 
+    // The session of a Wayland desktop: the compositor's display, and the desktop's name.
+    Environment onWayland(const std::string& display, const std::string& desktop) const
+    {
+        Environment environment = session();
+        environment.set("WAYLAND_DISPLAY", display).set("XDG_CURRENT_DESKTOP", desktop);
+        return environment;
+    }
+
     void startWatcher(const Environment& environment)
     {
         watcher = std::make_unique<Process>(std::vector<std::string>{(dir / "saver" / "mosaicDrift-idle").string()},
@@ -372,12 +380,7 @@ protected:
             && servedOnBus("org.gnome.Mutter.RemoteDesktop", session(), dir.path());
     }
 
-    Environment desktop() const
-    {
-        Environment environment = session();
-        environment.set("WAYLAND_DISPLAY", "gnome-idle").set("XDG_CURRENT_DESKTOP", "GNOME");
-        return environment;
-    }
+    Environment desktop() const { return onWayland("gnome-idle", "GNOME"); }
 
     void input(const std::vector<std::string>& what) const
     {
@@ -530,12 +533,7 @@ protected:
             && servedOnBus("org.kde.KWin.ScreenShot2", session(), dir.path());
     }
 
-    Environment desktop() const
-    {
-        Environment environment = session();
-        environment.set("WAYLAND_DISPLAY", "kde-idle").set("XDG_CURRENT_DESKTOP", "KDE");
-        return environment;
-    }
+    Environment desktop() const { return onWayland("kde-idle", "KDE"); }
 
     void input(const std::vector<std::string>& what) const
     {
