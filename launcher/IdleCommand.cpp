@@ -10,7 +10,7 @@ constexpr std::chrono::seconds defaultDelay{300};
 constexpr int longestDelay = 24 * 60 * 60;
 
 // What a failed saver printed, without the line ends after it.
-std::string firstLines(const std::string& printed)
+std::string withoutLineEnds(const std::string& printed)
 {
     const std::size_t end = printed.find_last_not_of("\r\n");
     return end == std::string::npos ? std::string() : printed.substr(0, end + 1);
@@ -57,7 +57,7 @@ public:
             running = -1;
             if (event.end.signal == 0 && event.end.status != 0) {
                 std::cerr << "mosaicDrift-idle: the saver failed (status " << event.end.status << ")";
-                if (const std::string said = firstLines(event.end.err); !said.empty()) {
+                if (const std::string said = withoutLineEnds(event.end.err); !said.empty()) {
                     std::cerr << ": " << said;
                 }
                 std::cerr << std::endl;

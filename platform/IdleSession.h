@@ -17,8 +17,6 @@ class SessionConnection {
 public:
     virtual ~SessionConnection() = default;
     virtual int descriptor() const = 0;
-    // True while there is something to send that the connection could not send yet.
-    virtual bool wantsToWrite() const { return false; }
     // Handles what came, without waiting, and sends what is queued: empty, or why the
     // connection is gone.
     virtual std::string pump() = 0;
@@ -41,7 +39,11 @@ public:
 };
 
 // An idle source on a connection of its own: the display's idle protocol.
-class IdleDisplay : public IdleSource, public SessionConnection {};
+class IdleDisplay : public IdleSource, public SessionConnection {
+public:
+    // Starts watching the way chosen among those the display offers.
+    virtual void begin(IdleWay way) = 0;
+};
 
 // Everything the watcher listens to on this session; what is watched ends before the
 // connections it is watched on.

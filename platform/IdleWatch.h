@@ -53,7 +53,6 @@ public:
     // When step(Deadline) is due; Moment::max() for never.
     Moment deadline() const { return due; }
 
-    bool saverRunning() const { return state != State::Waiting; }
 
 private:
     enum class State {

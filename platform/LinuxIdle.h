@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The ways a Linux session is watched for the idle watcher, each in a file of its own; each
 // factory gives null with the reason in `failure` when it cannot watch.
@@ -14,14 +15,17 @@
 bool mutterOffered(const Bus& bus);
 std::unique_ptr<IdleSource> mutterIdle(Bus& bus, std::chrono::milliseconds delay, IdleNews& news, std::string& failure);
 
-// A Wayland compositor's idle protocol: ext_idle_notifier_v1, else org_kde_kwin_idle (the way
-// in `way`); null with `failure` empty when the compositor offers neither.
-std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNews& news, IdleWay& way,
+// The display's idle protocols, told in `offers`: a Wayland compositor's ext_idle_notifier_v1
+// and org_kde_kwin_idle, or the X server's IDLETIME counter (XSync). Null with `failure` empty
+// when the display offers none; it watches nothing until begin().
+std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
                                          std::string& failure);
+std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
+                                     std::string& failure);
 
-// The X server's idle time through the XSync extension's IDLETIME counter; null with `failure`
-// empty when the server has no such counter.
-std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, std::string& failure);
+// Whether a colon-separated list, such as XDG_CURRENT_DESKTOP or logind's BlockInhibited,
+// holds `item`.
+bool listHolds(std::string_view list, std::string_view item);
 
 // The holds on the session the watcher keeps track of: logind's idle inhibitor locks on the
 // system bus (when there is one), org.freedesktop.ScreenSaver's inhibitors (served by the

@@ -1,7 +1,5 @@
 #include "platform/dbus/Bus.h"
 
-#include <poll.h>
-
 #include <cstring>
 
 std::string busFailure(const sd_bus_error& error, int result)
@@ -26,8 +24,6 @@ std::unique_ptr<Bus> Bus::open(Kind kind, std::string& failure)
 Bus::~Bus() { sd_bus_flush_close_unref(bus); }
 
 int Bus::descriptor() const { return sd_bus_get_fd(bus); }
-
-bool Bus::wantsToWrite() const { return (sd_bus_get_events(bus) & POLLOUT) != 0; }
 
 std::string Bus::pump()
 {

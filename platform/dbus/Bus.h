@@ -20,7 +20,6 @@ public:
     Bus& operator=(const Bus&) = delete;
 
     int descriptor() const override;
-    bool wantsToWrite() const override;
     std::string pump() override;
 
     sd_bus* get() const { return bus; }

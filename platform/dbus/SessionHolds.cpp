@@ -70,12 +70,7 @@ private:
         char* what = nullptr;
         sd_bus_get_property_string(system->get(), "org.freedesktop.login1", "/org/freedesktop/login1",
                                    "org.freedesktop.login1.Manager", "BlockInhibited", nullptr, &what);
-        bool idle = false;
-        for (std::string_view rest = what != nullptr ? what : ""; !rest.empty();) {
-            const std::size_t colon = rest.find(':');
-            idle = idle || rest.substr(0, colon) == "idle";
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
+        const bool idle = listHolds(what != nullptr ? what : "", "idle");
         free(what);
         set(Logind, idle);
     }

@@ -11,14 +11,7 @@ namespace {
 bool desktopIs(std::string_view name)
 {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    for (std::string_view rest = desktops != nullptr ? desktops : ""; !rest.empty();) {
-        const std::size_t colon = rest.find(':');
-        if (rest.substr(0, colon) == name) {
-            return true;
-        }
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
-    return false;
+    return listHolds(desktops != nullptr ? desktops : "", name);
 }
 
 // GNOME blanks the screen after the session's idle-delay (seconds; 0 for never).

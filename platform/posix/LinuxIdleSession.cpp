@@ -12,6 +12,18 @@ bool isSet(const char* name)
 
 }
 
+bool listHolds(std::string_view list, std::string_view item)
+{
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        if (list.substr(0, colon) == item) {
+            return true;
+        }
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return false;
+}
+
 // The session's bus first: GNOME's idle monitor serves Wayland and X11 alike. Otherwise the
 // display's own way; a Wayland session is never watched through Xwayland, which sees only the
 // input of X clients.
@@ -35,14 +47,10 @@ std::unique_ptr<IdleSession> openIdleSession(std::chrono::milliseconds delay, Id
     SessionOffers offers;
     offers.mutter = mutterOffered(*bus);
     if (!offers.mutter) {
-        IdleWay way = IdleWay::XSync;
-        session->display = wayland ? waylandIdle(delay, news, way, failure) : x11Idle(delay, news, failure);
+        session->display = wayland ? waylandIdle(delay, news, offers, failure) : x11Idle(delay, news, offers, failure);
         if (!failure.empty()) {
             return nullptr;
         }
-        offers.idleNotifier = session->display && way == IdleWay::IdleNotifier;
-        offers.kdeIdle = session->display && way == IdleWay::KdeIdle;
-        offers.xsync = session->display && !wayland;
     }
     const std::optional<IdleWay> way = chooseIdleWay(offers);
     if (!way) {
@@ -50,7 +58,9 @@ std::unique_ptr<IdleSession> openIdleSession(std::chrono::milliseconds delay, Id
         return nullptr;
     }
     session->way = *way;
-    if (*way == IdleWay::Mutter) {
+    if (session->display) {
+        session->display->begin(*way);
+    } else {
         session->busIdle = mutterIdle(*bus, delay, news, failure);
         if (!session->busIdle) {
             return nullptr;

@@ -43,13 +43,22 @@ public:
         return wl_display_roundtrip(display) >= 0;
     }
 
-    bool offered() const { return seat != nullptr && (notifier != nullptr || kdeIdle != nullptr); }
-    IdleWay way() const { return notifier != nullptr ? IdleWay::IdleNotifier : IdleWay::KdeIdle; }
+    void offer(SessionOffers& offers) const
+    {
+        offers.idleNotifier = seat != nullptr && notifier != nullptr;
+        offers.kdeIdle = seat != nullptr && kdeIdle != nullptr;
+    }
+
+    void begin(IdleWay way) override
+    {
+        useNotifier = way == IdleWay::IdleNotifier;
+        restart();
+    }
 
     void restart() override
     {
         forget();
-        if (notifier != nullptr) {
+        if (useNotifier) {
             notification = ext_idle_notifier_v1_get_idle_notification(notifier, delay, seat);
             ext_idle_notification_v1_add_listener(notification, &notificationListener, this);
         } else {
@@ -116,11 +125,12 @@ private:
     org_kde_kwin_idle* kdeIdle = nullptr;
     ext_idle_notification_v1* notification = nullptr;
     org_kde_kwin_idle_timeout* timeout = nullptr;
+    bool useNotifier = true;
 };
 
 }
 
-std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNews& news, IdleWay& way,
+std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
                                          std::string& failure)
 {
     wl_display* display = wl_display_connect(nullptr);
@@ -133,10 +143,9 @@ std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNe
         failure = "the Wayland compositor did not answer";
         return nullptr;
     }
-    if (!source->offered()) {
+    source->offer(offers);
+    if (!offers.idleNotifier && !offers.kdeIdle) {
         return nullptr;
     }
-    way = source->way();
-    source->restart();
     return source;
 }

@@ -43,7 +43,7 @@ public:
     }
 
     // The first idle time: the delay after the last input, which may have passed already.
-    void start()
+    void begin(IdleWay) override
     {
         idleAlarm = makeAlarm(XSyncPositiveComparison, delay);
         XFlush(display);
@@ -142,7 +142,8 @@ int connectionLost(Display*)
 
 }
 
-std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, std::string& failure)
+std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
+                                     std::string& failure)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -170,7 +171,6 @@ std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& 
         return nullptr;
     }
     XSetIOErrorHandler(connectionLost);
-    auto source = std::make_unique<X11IdleSource>(display, idleCounter, eventBase, delay, news);
-    source->start();
-    return source;
+    offers.xsync = true;
+    return std::make_unique<X11IdleSource>(display, idleCounter, eventBase, delay, news);
 }

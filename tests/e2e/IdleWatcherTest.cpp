@@ -102,12 +102,18 @@ protected:
         return waitUntil(limit, [&] { return savers() == 0; }, 50ms);
     }
 
-    // One of the session's helpers (see session_helper.py), run to its end.
-    ProcessResult helper(const std::vector<std::string>& arguments, const Environment& environment) const
+    // A tool of the tests run to its end: `program` with `arguments`.
+    ProcessResult tool(const std::string& program, const std::vector<std::string>& arguments,
+                       const Environment& environment) const
     {
-        std::vector<std::string> command = {SESSION_HELPER};
+        std::vector<std::string> command = {program};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return runProcess(command, environment, dir.path(), 20s);
+    }
+    // One of the session's helpers (see session_helper.py).
+    ProcessResult helper(const std::vector<std::string>& arguments, const Environment& environment) const
+    {
+        return tool(SESSION_HELPER, arguments, environment);
     }
     // One that holds something until it is told (SIGUSR1) or stopped (SIGTERM).
     std::unique_ptr<Process> holder(const std::string& what, const Environment& environment) const
@@ -537,9 +543,7 @@ protected:
 
     void input(const std::vector<std::string>& what) const
     {
-        std::vector<std::string> command = {KWIN_INPUT_EXE};
-        command.insert(command.end(), what.begin(), what.end());
-        const ProcessResult result = runProcess(command, desktop(), dir.path(), 10s);
+        const ProcessResult result = tool(KWIN_INPUT_EXE, what, desktop());
         EXPECT_EQ(result.status, 0) << result.err;
     }
 
