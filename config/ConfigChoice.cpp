@@ -1,7 +1,7 @@
 #include "config/ConfigChoice.h"
 
-#include "platform/System.h"
-#include "platform/Utf8Path.h"
+#include "system/System.h"
+#include "system/Utf8Path.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "config/ConfigFile.h"
 
-#include "platform/System.h"
-#include "platform/Utf8Path.h"
+#include "system/System.h"
+#include "system/Utf8Path.h"
 
 #include <array>
 #include <cstdint>

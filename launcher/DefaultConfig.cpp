@@ -1,6 +1,6 @@
 #include "launcher/DefaultConfig.h"
 
-#include "platform/Utf8Path.h"
+#include "system/Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/System.h"
+#include "system/System.h"
 
 #include <cstddef>
 #include <string>

@@ -1,10 +1,10 @@
 #include "launcher/Entry.h"
 
+#include "config/ConfigFile.h"
 #include "launcher/DefaultConfig.h"
 #include "launcher/RunCommand.h"
-#include "config/ConfigFile.h"
-#include "platform/Desktop.h"
-#include "platform/Utf8Path.h"
+#include "system/Desktop.h"
+#include "system/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>

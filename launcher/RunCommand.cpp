@@ -1,18 +1,18 @@
 #include "launcher/RunCommand.h"
 
-#include "launcher/DefaultConfig.h"
-#include "platform/Desktop.h"
-#include "platform/HostWindow.h"
-#include "platform/LayoutChange.h"
-#include "platform/Monitors.h"
-#include "platform/SaverGroup.h"
-#include "platform/System.h"
-#include "platform/Utf8Path.h"
 #include "config/ConfigFile.h"
+#include "group/LayoutChange.h"
+#include "group/Monitors.h"
+#include "group/SaverGroup.h"
+#include "launcher/DefaultConfig.h"
 #include "saver/ScreenSaver.h"
 #include "saver/Settings.h"
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
+#include "system/Desktop.h"
+#include "system/HostWindow.h"
+#include "system/System.h"
+#include "system/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>

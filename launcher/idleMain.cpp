@@ -1,9 +1,8 @@
 #include "config/ConfigChoice.h"
 #include "config/ConfigFile.h"
-#include "launcher/IdleCommand.h"
-#include "platform/SaverGroup.h"
-#include "platform/System.h"
-#include "platform/posix/PosixProcesses.h"
+#include "idle/IdleCommand.h"
+#include "system/System.h"
+#include "system/posix/PosixProcesses.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "launcher/Entry.h"
-#include "platform/PlatformDesktop.h"
-#include "platform/System.h"
+#include "system/PlatformDesktop.h"
+#include "system/System.h"
 
 // SDL's start-up code supplies the process entry on Windows and calls main as SDL_main.
 #include <SDL.h>

@@ -1,8 +1,8 @@
 #include "saver/ScreenSaver.h"
 
-#include "platform/DisplayCheck.h"
-#include "platform/System.h"
+#include "group/DisplayCheck.h"
 #include "surface/SdlSurface.h"
+#include "system/System.h"
 
 #include <SDL.h>
 

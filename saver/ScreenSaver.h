@@ -1,12 +1,12 @@
 #pragma once
 
 #include "config/ConfigFile.h"
+#include "group/Monitors.h"
 #include "mosaic/ColorGrid.h"
-#include "platform/HostWindow.h"
-#include "platform/Monitors.h"
 #include "saver/Settings.h"
 #include "saver/StopSignals.h"
 #include "surface/Surface.h"
+#include "system/HostWindow.h"
 
 #include <cstdint>
 #include <functional>

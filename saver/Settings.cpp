@@ -1,9 +1,9 @@
 #include "saver/Settings.h"
 
 #include "mosaic/Color.h"
-#include "platform/System.h"
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
+#include "system/System.h"
 
 #include <cstdint>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/ArgumentVector.h"
+#include "system/posix/ArgumentVector.h"
 
 #include <fcntl.h>
 #include <poll.h>

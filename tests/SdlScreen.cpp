@@ -1,5 +1,5 @@
 #include "SdlScreen.h"
-#include "platform/System.h"
+#include "system/System.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "group/Monitors.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// What the savers do when the monitors change from `before` to `after`: the saver of each
+// monitor of `before` that is not in `after` ends (`ended`, its positions in `before`), and each
+// monitor of `after` that was not in `before` gets a saver (`started`, its positions in `after`).
+// A monitor is known by its rectangle, so one that moved or changed size is both ended and
+// started; one that stays keeps its saver. Each rectangle is matched once, so of two identical
+// monitors on one side only as many are kept as the other side has.
+struct LayoutChange {
+    std::vector<std::size_t> ended;
+    std::vector<std::size_t> started;
+
+    bool operator==(const LayoutChange&) const = default;
+};
+
+LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Monitor>& after);
+
+// The change for savers that each cover the `monitor` of their own, but for those already
+// `retired` (ending for a monitor that went), which count as covering nothing: `ended` holds
+// positions in `savers`.
+template <typename Saver>
+LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector<Monitor>& after)
+{
+    std::vector<std::size_t> active;
+    std::vector<Monitor> covered;
+    for (std::size_t i = 0; i < savers.size(); ++i) {
+        if (!savers[i].retired) {
+            active.push_back(i);
+            covered.push_back(savers[i].monitor);
+        }
+    }
+    LayoutChange change = changeOf(covered, after);
+    for (std::size_t& ended : change.ended) {
+        ended = active[ended];
+    }
+    return change;
+}
+
+// How the saver of a display's only monitor shows: full screen, unless the screen that a
+// full-screen window fills is more than the monitor; then the monitor is covered where it is, by
+// a window of the saver's own over it.
+enum class LoneSaver { FullScreen, InCover };
+LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen);
+
+// Whether the saver of monitors[index] draws at its output's own scale (HiDPI-aware), or at the
+// layout's pixels, which the compositor scales. The video library (SDL 2.26 on Wayland) starts a
+// window that is aware of scales at the largest scale of all outputs, and takes its own output's
+// only once the compositor has put it there: meanwhile the buffer of a window on an output of a
+// smaller scale is too large for it, spills onto the next output, and the library then takes
+// that output for the window's, with its size and its scale, back and forth. So only the savers
+// of the outputs of the largest scale are aware of scales; at scale 1 the others lose nothing.
+bool drawsAtItsScale(const std::vector<Monitor>& monitors, std::size_t index);

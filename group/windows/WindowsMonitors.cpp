@@ -1,0 +1,121 @@
+#include "group/windows/WindowsMonitors.h"
+
+#include "group/DisplayCheck.h"
+#include "system/windows/WindowsText.h"
+
+namespace {
+
+constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
+// Held by the session's saver while it runs, so that a second start leaves it the screen.
+constexpr const wchar_t* saverMutex = L"Local\\mosaicDriftSaver";
+
+// Each monitor with the name of its display device ("\\.\DISPLAY1").
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM data)
+{
+    auto* found = reinterpret_cast<std::vector<Monitor>*>(data);
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    const std::string name = GetMonitorInfoW(monitor, &info) ? narrow(info.szDevice) : std::string();
+    found->push_back({area->left, area->top, area->right - area->left, area->bottom - area->top, name});
+    return TRUE;
+}
+
+}
+
+bool WindowsMonitors::enumerate(std::vector<Monitor>& found)
+{
+    found.clear();
+    return EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&found)) != 0;
+}
+
+// The monitors of the desktop in the system's order, in pixels of their own (the program is
+// aware of each monitor's scale through its manifest).
+std::unique_ptr<Monitors> Monitors::ofDisplay()
+{
+    std::vector<Monitor> found;
+    if (!WindowsMonitors::enumerate(found)) {
+        return nullptr;
+    }
+    return std::make_unique<WindowsMonitors>(std::move(found));
+}
+
+WindowsMonitors::WindowsMonitors(std::vector<Monitor> found) : Monitors(std::move(found))
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = hear;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = listenerClass;
+    RegisterClassW(&windowClass);
+    // A top-level window that is never shown: message-only windows hear no broadcasts.
+    listener = CreateWindowExW(0, listenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (listener != nullptr) {
+        SetWindowLongPtrW(listener, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+}
+
+WindowsMonitors::~WindowsMonitors()
+{
+    if (listener != nullptr) {
+        DestroyWindow(listener);
+    }
+    if (claimed != nullptr) {
+        CloseHandle(claimed);
+    }
+}
+
+LRESULT CALLBACK WindowsMonitors::hear(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DISPLAYCHANGE) {
+        if (auto* monitors = reinterpret_cast<WindowsMonitors*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            monitors->news = true;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool WindowsMonitors::claim()
+{
+    claimed = CreateMutexW(nullptr, FALSE, saverMutex);
+    if (claimed != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claimed);
+        claimed = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void WindowsMonitors::release()
+{
+    if (claimed != nullptr) {
+        CloseHandle(claimed);
+        claimed = nullptr;
+    }
+}
+
+MonitorPlace WindowsMonitors::cover(std::size_t index)
+{
+    const Monitor& monitor = list()[index];
+    return {{{"SDL_VIDEO_WINDOW_POS", std::to_string(monitor.x) + "," + std::to_string(monitor.y)}}, monitor};
+}
+
+Monitors::Heard WindowsMonitors::listen()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    Heard heard;
+    heard.layoutNews = news;
+    news = false;
+    return heard;
+}
+
+bool WindowsMonitors::refresh()
+{
+    std::vector<Monitor> found;
+    return enumerate(found) && replace(std::move(found));
+}
+
+std::string unreachableDisplay() { return {}; }

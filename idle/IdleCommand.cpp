@@ -1,0 +1,149 @@
+#include "idle/IdleCommand.h"
+
+#include "config/ConfigFile.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr std::chrono::seconds defaultDelay{300};
+constexpr int longestDelay = 24 * 60 * 60;
+
+// What a failed saver printed, without the line ends after it.
+std::string withoutLineEnds(const std::string& printed)
+{
+    const std::size_t end = printed.find_last_not_of("\r\n");
+    return end == std::string::npos ? std::string() : printed.substr(0, end + 1);
+}
+
+class Watcher {
+public:
+    Watcher(const std::string& saver, Processes& processes, IdleSession& session)
+        : saver(saver), processes(processes), session(session)
+    {
+    }
+
+    // Carries out what the watch decided on `event`; true once the watcher is to exit.
+    bool handle(IdleWatch::Event event)
+    {
+        for (const IdleWatch::Action action : watch.step(event, processes.now())) {
+            switch (action) {
+            case IdleWatch::Action::StartSaver:
+                if (!start()) {
+                    return handle(IdleWatch::Event::Failed);
+                }
+                break;
+            case IdleWatch::Action::EndSaver:
+                processes.askToEnd(running);
+                break;
+            case IdleWatch::Action::KillSaver:
+                processes.kill(running);
+                break;
+            case IdleWatch::Action::RestartIdle:
+                session.idle().restart();
+                break;
+            case IdleWatch::Action::Exit:
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // What ended the wait, as the watch's event; none for input on the session.
+    std::optional<IdleWatch::Event> heard(const ProcessEvent& event)
+    {
+        switch (event.kind) {
+        case ProcessEvent::Kind::Ended:
+            running = -1;
+            if (event.end.signal == 0 && event.end.status != 0) {
+                std::cerr << "mosaicDrift-idle: the saver failed (status " << event.end.status << ")";
+                if (const std::string said = withoutLineEnds(event.end.err); !said.empty()) {
+                    std::cerr << ": " << said;
+                }
+                std::cerr << std::endl;
+                return IdleWatch::Event::Failed;
+            }
+            return IdleWatch::Event::Ended;
+        case ProcessEvent::Kind::Stop:
+            return IdleWatch::Event::Stop;
+        case ProcessEvent::Kind::Deadline:
+            return IdleWatch::Event::Deadline;
+        case ProcessEvent::Kind::Input:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    Moment deadline() const { return watch.deadline(); }
+
+    // Ends the saver at once, when the watcher cannot go on.
+    void abandon()
+    {
+        if (running >= 0) {
+            processes.kill(running);
+        }
+    }
+
+private:
+    bool start()
+    {
+        const Processes::Started started = processes.start(saver, {saver, "/s"}, {});
+        if (started.process < 0) {
+            std::cerr << "mosaicDrift-idle: cannot start " << saver << ": " << started.failure << std::endl;
+            return false;
+        }
+        running = started.process;
+        return true;
+    }
+
+    const std::string& saver;
+    Processes& processes;
+    IdleSession& session;
+    IdleWatch watch;
+    int running = -1;
+};
+
+}
+
+std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config)
+{
+    std::string text;
+    if (!config.get("idleDelay", text)) {
+        return defaultDelay;
+    }
+    int seconds = 0;
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    const std::size_t digits = text.find_first_not_of(" \t+0123456789");
+    if (!ConfigFile::readNumber(text, seconds) || (digits != std::string::npos && digits <= end) || seconds < 1 ||
+        seconds > longestDelay) {
+        std::cerr << "mosaicDrift-idle: " << config.getFileName() << ": idleDelay = " << text
+                  << " is not a number of seconds from 1 to " << longestDelay << std::endl;
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+int watchIdle(const std::string& saver, Processes& processes, IdleSession& session, IdleNews& news)
+{
+    Watcher watcher(saver, processes, session);
+    while (true) {
+        for (SessionConnection* connection : session.listened()) {
+            if (const std::string gone = connection->pump(); !gone.empty()) {
+                std::cerr << "mosaicDrift-idle: the session went away: " << gone << std::endl;
+                watcher.abandon();
+                return 1;
+            }
+        }
+        while (!news.empty()) {
+            const IdleWatch::Event event = news.front();
+            news.pop_front();
+            if (watcher.handle(event)) {
+                return 0;
+            }
+        }
+        const ProcessEvent event = processes.wait(watcher.deadline());
+        if (const std::optional<IdleWatch::Event> told = watcher.heard(event); told && watcher.handle(*told)) {
+            return 0;
+        }
+    }
+}

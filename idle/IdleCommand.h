@@ -1,0 +1,20 @@
+#pragma once
+
+#include "idle/IdleSession.h"
+#include "system/Processes.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class ConfigFile;
+
+// The idle watcher's delay: the saver's configuration's idleDelay, in seconds, from 1 to a day;
+// five minutes when the file has none. Nothing, after saying why on standard error, when the
+// value is not such a number.
+std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config);
+
+// Watches the session until the watcher is asked to stop, starting `saver` with "/s" whenever
+// the session has been idle for the delay and ending it at the next activity. Returns 0 once
+// stopped (the saver it started has ended by then), or 1 when the session went away.
+int watchIdle(const std::string& saver, Processes& processes, IdleSession& session, IdleNews& news);

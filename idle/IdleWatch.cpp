@@ -1,0 +1,110 @@
+#include "idle/IdleWatch.h"
+
+std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
+{
+    switch (event) {
+    case Event::Held:
+        held = true;
+        return {};
+    case Event::Released:
+        held = false;
+        // A saver one delay after the last hold is released, not at once because the session
+        // has long been idle.
+        return state == State::Waiting ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+    case Event::Idle:
+        if (state != State::Waiting || held) {
+            return {};
+        }
+        state = State::Running;
+        return {Action::StartSaver};
+    case Event::Active:
+        return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
+    case Event::Ended:
+    case Event::Failed:
+        due = Moment::max();
+        if (state == State::Stopping) {
+            return {Action::Exit};
+        }
+        state = State::Waiting;
+        // A saver that ended without activity (killed, crashed) comes back one delay later; one
+        // that failed waits for the next idle time, after activity, so that it is not started
+        // again and again.
+        return event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+    case Event::Stop:
+        switch (state) {
+        case State::Waiting:
+            return {Action::Exit};
+        case State::Ending:
+            state = State::Stopping;
+            return {};
+        case State::Stopping:
+            return {};
+        case State::Running:
+            return endSaver(State::Stopping, now);
+        }
+        return {};
+    case Event::Deadline:
+        if (now < due) {
+            return {};
+        }
+        due = Moment::max();
+        return {Action::KillSaver};
+    }
+    return {};
+}
+
+std::vector<IdleWatch::Action> IdleWatch::endSaver(State next, Moment now)
+{
+    state = next;
+    due = now + patience;
+    return {Action::EndSaver};
+}
+
+std::string describe(IdleWay way)
+{
+    switch (way) {
+    case IdleWay::Mutter:
+        return "GNOME's idle monitor (org.gnome.Mutter.IdleMonitor)";
+    case IdleWay::IdleNotifier:
+        return "the Wayland idle notifier (ext_idle_notifier_v1)";
+    case IdleWay::KdeIdle:
+        return "KDE's Wayland idle protocol (org_kde_kwin_idle)";
+    case IdleWay::XSync:
+        return "the X server's idle time (the XSync extension's IDLETIME counter)";
+    }
+    return {};
+}
+
+std::optional<IdleWay> chooseIdleWay(const SessionOffers& offers)
+{
+    if (offers.mutter) {
+        return IdleWay::Mutter;
+    }
+    if (offers.idleNotifier) {
+        return IdleWay::IdleNotifier;
+    }
+    if (offers.kdeIdle) {
+        return IdleWay::KdeIdle;
+    }
+    if (offers.xsync) {
+        return IdleWay::XSync;
+    }
+    return std::nullopt;
+}
+
+std::string idleWaysLookedFor(bool wayland)
+{
+    return wayland ? "org.gnome.Mutter.IdleMonitor on the session bus, ext_idle_notifier_v1 or org_kde_kwin_idle"
+                   : "org.gnome.Mutter.IdleMonitor on the session bus or the XSync extension's IDLETIME counter";
+}
+
+std::string blankWarning(std::optional<std::chrono::seconds> blank, std::chrono::seconds delay,
+                         const std::string& where)
+{
+    if (!blank || blank->count() <= 0 || *blank > delay) {
+        return {};
+    }
+    return "the desktop blanks the screen after " + std::to_string(blank->count()) + " s (" + where +
+           "), no later than the saver starts after " + std::to_string(delay.count()) +
+           " s: it would blank over the saver";
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// idle/: the idle watcher, mosaicDrift-idle, which starts the saver where the desktop starts
+// none (GNOME, KDE Plasma): what it does (this header's state machine), the session it watches
+// (IdleSession.h) and the command that runs the two (IdleCommand.h); how a Linux session tells
+// its idle time and its holds lies in dbus/, wayland/, x11/ and posix/.
+
+#include "system/Processes.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the idle watcher does, apart from the calls to the session: idle → start the saver;
+// activity → end it; a hold on the session (a video, a presentation) → no saver until one delay
+// after the last hold is released; the saver ended, however → watch for the next idle time;
+// stop → end the saver and exit. Never two savers at once.
+//
+// The session's idle time is told by a source that says "idle" once the session has been idle
+// for the delay and "active" at the next activity after that, over and over; it can be asked to
+// count the delay again from now (`RestartIdle`).
+class IdleWatch {
+public:
+    enum class Event {
+        // The session has been idle for the delay.
+        Idle,
+        // Input after an idle time: pointer motion, a key, a button.
+        Active,
+        // A hold on the session began, or the last one was released.
+        Held,
+        Released,
+        // The saver ended: with status 0 or by a signal (`Ended`), or with a failure, said once
+        // (`Failed`); or it could not be started.
+        Ended,
+        Failed,
+        // The program was asked to stop.
+        Stop,
+        // The deadline of deadline() has come.
+        Deadline,
+    };
+    enum class Action {
+        StartSaver,
+        // Asks the saver to end as hosts do (SIGTERM), and after the patience ends it (SIGKILL).
+        EndSaver,
+        KillSaver,
+        // Counts the idle delay again from now.
+        RestartIdle,
+        // Exits with status 0.
+        Exit,
+    };
+
+    // How long a saver asked to end may take before it is killed.
+    static constexpr std::chrono::milliseconds patience{3000};
+
+    // What to do on `event` at `now`.
+    std::vector<Action> step(Event event, Moment now);
+    // When step(Deadline) is due; Moment::max() for never.
+    Moment deadline() const { return due; }
+
+
+private:
+    enum class State {
+        // No saver; waiting for the session's idle time.
+        Waiting,
+        // The saver runs.
+        Running,
+        // Asked to end because of activity; watching again once it has ended.
+        Ending,
+        // Asked to end because the program stops; exiting once it has ended.
+        Stopping,
+    };
+    std::vector<Action> endSaver(State next, Moment now);
+
+    State state = State::Waiting;
+    bool held = false;
+    Moment due = Moment::max();
+};
+
+// How the watcher learns the session's idle time, in the order it tries them.
+enum class IdleWay { Mutter, IdleNotifier, KdeIdle, XSync };
+std::string describe(IdleWay way);
+
+// What the session offers, and the way chosen from it: the first that is offered, or none.
+struct SessionOffers {
+    bool mutter = false;
+    bool idleNotifier = false;
+    bool kdeIdle = false;
+    bool xsync = false;
+};
+std::optional<IdleWay> chooseIdleWay(const SessionOffers& offers);
+// What was looked for, for the message when nothing is offered on this display.
+std::string idleWaysLookedFor(bool wayland);
+
+// The warning when the desktop blanks the screen no later than the saver starts (the desktop
+// would blank over it); empty when it blanks later or never (`blank` 0) or cannot be read.
+std::string blankWarning(std::optional<std::chrono::seconds> blank, std::chrono::seconds delay,
+                         const std::string& where);

@@ -1,0 +1,176 @@
+#include "idle/LinuxIdle.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/sync.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+XSyncValue syncValue(std::int64_t value)
+{
+    XSyncValue made;
+    XSyncIntsToValue(&made, static_cast<unsigned>(value & 0xffffffff), static_cast<int>(value >> 32));
+    return made;
+}
+
+std::int64_t plainValue(const XSyncValue& value)
+{
+    return (static_cast<std::int64_t>(XSyncValueHigh32(value)) << 32) | XSyncValueLow32(value);
+}
+
+// The X server's idle time, the IDLETIME counter in milliseconds, watched by two alarms and
+// never polled: one when the counter rises past the idle mark, one when input brings it back.
+class X11IdleSource final : public IdleDisplay {
+public:
+    X11IdleSource(Display* display, XSyncCounter counter, int eventBase, std::chrono::milliseconds delay, IdleNews& news)
+        : display(display), counter(counter), eventBase(eventBase), delay(delay.count()), news(news)
+    {
+    }
+
+    ~X11IdleSource() override
+    {
+        for (XSyncAlarm alarm : {idleAlarm, activeAlarm}) {
+            if (alarm != None) {
+                XSyncDestroyAlarm(display, alarm);
+            }
+        }
+        XCloseDisplay(display);
+    }
+
+    // The first idle time: the delay after the last input, which may have passed already.
+    void begin(IdleWay) override
+    {
+        idleAlarm = makeAlarm(XSyncPositiveComparison, delay);
+        XFlush(display);
+    }
+
+    void restart() override
+    {
+        const std::int64_t now = idleTime();
+        setAlarm(idleAlarm, XSyncPositiveTransition, now + delay);
+        // Input before then counts the delay from that input again.
+        setAlarm(activeAlarm, XSyncNegativeTransition, now > 0 ? now : 1);
+        XFlush(display);
+    }
+
+    int descriptor() const override { return ConnectionNumber(display); }
+
+    std::string pump() override
+    {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != eventBase + XSyncAlarmNotify) {
+                continue;
+            }
+            const auto& alarmed = reinterpret_cast<const XSyncAlarmNotifyEvent&>(event);
+            if (alarmed.state == XSyncAlarmDestroyed) {
+                continue;
+            }
+            if (alarmed.alarm == idleAlarm) {
+                // Idle: the next input, whenever it comes, brings the counter below this mark.
+                setAlarm(activeAlarm, XSyncNegativeTransition, plainValue(alarmed.counter_value) - 1);
+                news.push_back(IdleWatch::Event::Idle);
+            } else if (alarmed.alarm == activeAlarm) {
+                setAlarm(idleAlarm, XSyncPositiveTransition, delay);
+                news.push_back(IdleWatch::Event::Active);
+            }
+        }
+        XFlush(display);
+        return {};
+    }
+
+private:
+    std::int64_t idleTime() const
+    {
+        XSyncValue value;
+        return XSyncQueryCounter(display, counter, &value) ? plainValue(value) : 0;
+    }
+
+    XSyncAlarm makeAlarm(XSyncTestType test, std::int64_t mark)
+    {
+        XSyncAlarmAttributes attributes{};
+        const unsigned long fields = fill(attributes, test, mark);
+        return XSyncCreateAlarm(display, fields | XSyncCACounter | XSyncCAValueType | XSyncCADelta | XSyncCAEvents,
+                                &attributes);
+    }
+
+    void setAlarm(XSyncAlarm& alarm, XSyncTestType test, std::int64_t mark)
+    {
+        if (alarm == None) {
+            alarm = makeAlarm(test, mark);
+            return;
+        }
+        XSyncAlarmAttributes attributes{};
+        XSyncChangeAlarm(display, alarm, fill(attributes, test, mark), &attributes);
+    }
+
+    // An alarm that fires once, when the counter meets `test` against `mark`.
+    unsigned long fill(XSyncAlarmAttributes& attributes, XSyncTestType test, std::int64_t mark) const
+    {
+        attributes.trigger.counter = counter;
+        attributes.trigger.value_type = XSyncAbsolute;
+        attributes.trigger.test_type = test;
+        attributes.trigger.wait_value = syncValue(mark);
+        attributes.delta = syncValue(0);
+        attributes.events = True;
+        return XSyncCAValue | XSyncCATestType;
+    }
+
+    Display* display;
+    XSyncCounter counter;
+    int eventBase;
+    std::int64_t delay;
+    IdleNews& news;
+    XSyncAlarm idleAlarm = None;
+    XSyncAlarm activeAlarm = None;
+};
+
+// A lost connection ends the watcher with status 1, so that its unit starts it again; the saver
+// it started ends with it.
+int connectionLost(Display*)
+{
+    static constexpr char message[] = "mosaicDrift-idle: the X display went away\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    std::_Exit(1);
+}
+
+}
+
+std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
+                                     std::string& failure)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        failure = std::string("cannot open the X display ") + (name != nullptr ? name : "");
+        return nullptr;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    XSyncCounter idleCounter = None;
+    if (XSyncQueryExtension(display, &eventBase, &errorBase) && XSyncInitialize(display, &major, &minor)) {
+        int count = 0;
+        XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(counters[i].name, "IDLETIME") == 0) {
+                idleCounter = counters[i].counter;
+            }
+        }
+        XSyncFreeSystemCounterList(counters);
+    }
+    if (idleCounter == None) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    XSetIOErrorHandler(connectionLost);
+    offers.xsync = true;
+    return std::make_unique<X11IdleSource>(display, idleCounter, eventBase, delay, news);
+}

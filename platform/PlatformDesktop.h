@@ -1,8 +1,0 @@
-#pragma once
-
-#include "platform/Desktop.h"
-
-#include <memory>
-
-// The desktop of the platform the program was built for: each platform's file defines it.
-std::unique_ptr<Desktop> platformDesktop();

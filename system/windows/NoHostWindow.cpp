@@ -1,0 +1,19 @@
+#include "system/HostWindow.h"
+
+// Windows has no X11 screen-saver host handing over a window: its host starts the saver with /s.
+struct HostWindow::Connection {
+};
+
+std::optional<HostWindow> HostWindow::fromEnvironment() { return std::nullopt; }
+
+bool HostWindow::offered() { return false; }
+
+HostWindow::HostWindow(std::unique_ptr<Connection> connection, unsigned long window, int width, int height)
+    : connection(std::move(connection)), window(window), size{width, height}
+{
+}
+
+HostWindow::HostWindow(HostWindow&&) noexcept = default;
+HostWindow::~HostWindow() = default;
+
+bool HostWindow::stillThere() { return true; }

@@ -1,0 +1,195 @@
+// The idle watcher's decisions, apart from the session: what it does on idle, activity, holds,
+// the saver's end and stop requests, each a scenario of events on a clock of the test's own;
+// the delay it reads from the configuration; the way it chooses; the blank it warns of.
+#include "config/ConfigFile.h"
+#include "idle/IdleCommand.h"
+#include "idle/IdleWatch.h"
+#include "Files.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Event = IdleWatch::Event;
+using Action = IdleWatch::Action;
+
+std::string name(Action action)
+{
+    switch (action) {
+    case Action::StartSaver:
+        return "start";
+    case Action::EndSaver:
+        return "end";
+    case Action::KillSaver:
+        return "kill";
+    case Action::RestartIdle:
+        return "restart";
+    case Action::Exit:
+        return "exit";
+    }
+    return "?";
+}
+
+struct Happening {
+    int at = 0;
+    Event event = Event::Idle;
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<Happening> happenings;
+    // What the watch did, in order: "at:action".
+    std::string expected;
+};
+
+// Runs the events at their times; at each, a deadline that has come is told first, as the
+// watcher's wait tells it.
+std::string run(const std::vector<Happening>& happenings)
+{
+    IdleWatch watch;
+    const Moment start{};
+    std::ostringstream done;
+    auto record = [&](int at, Event event) {
+        for (const Action action : watch.step(event, start + std::chrono::milliseconds(at))) {
+            done << (done.tellp() > 0 ? " " : "") << at << ":" << name(action);
+        }
+    };
+    for (const Happening& happening : happenings) {
+        const Moment now = start + std::chrono::milliseconds(happening.at);
+        if (watch.deadline() <= now) {
+            record(static_cast<int>((watch.deadline() - start) / 1ms), Event::Deadline);
+        }
+        record(happening.at, happening.event);
+    }
+    return done.str();
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class IdleWatchScenario : public testing::TestWithParam<Scenario> {};
+
+TEST_P(IdleWatchScenario, DoesWhatTheSessionCallsFor)
+{
+    EXPECT_EQ(run(GetParam().happenings), GetParam().expected);
+}
+
+// The patience is 3000 ms.
+const Scenario scenarios[] = {
+    {"IdleStartsActivityEnds",
+     {{0, Event::Idle}, {100, Event::Active}, {150, Event::Ended}},
+     "0:start 100:end 150:restart"},
+    {"AKeyEndsItAndTheNextIdleTimeStartsItAgain",
+     {{0, Event::Idle}, {100, Event::Ended}, {110, Event::Active}, {5000, Event::Idle}},
+     "0:start 100:restart 5000:start"},
+    {"NeverTwoSaversAtOnce",
+     {{0, Event::Idle}, {10, Event::Idle}, {20, Event::Released}, {30, Event::Idle}},
+     "0:start"},
+    {"AKilledSaverComesBackOneDelayLater",
+     {{0, Event::Idle}, {100, Event::Ended}, {5100, Event::Idle}},
+     "0:start 100:restart 5100:start"},
+    {"AFailedSaverWaitsForTheNextIdleTime",
+     {{0, Event::Idle}, {100, Event::Failed}, {200, Event::Active}, {5200, Event::Idle}},
+     "0:start 5200:start"},
+    {"AHoldKeepsItOffUntilOneDelayAfterItsRelease",
+     {{0, Event::Held}, {100, Event::Idle}, {9000, Event::Released}, {14000, Event::Idle}},
+     "9000:restart 14000:start"},
+    {"HoldsTheSaverDoesNotEnd",
+     {{0, Event::Idle}, {100, Event::Held}, {200, Event::Released}, {300, Event::Active}, {310, Event::Ended}},
+     "0:start 300:end 310:restart"},
+    {"AStubbornSaverIsKilledAfterThePatience",
+     {{0, Event::Idle}, {100, Event::Active}, {5000, Event::Ended}},
+     "0:start 100:end 3100:kill 5000:restart"},
+    {"StopWhileWaitingExitsAtOnce",
+     {{0, Event::Stop}},
+     "0:exit"},
+    {"StopEndsTheSaverThenExits",
+     {{0, Event::Idle}, {100, Event::Stop}, {150, Event::Ended}},
+     "0:start 100:end 150:exit"},
+    {"StopWhileEndingWaitsForTheEnd",
+     {{0, Event::Idle}, {100, Event::Active}, {200, Event::Stop}, {4000, Event::Ended}},
+     "0:start 100:end 3100:kill 4000:exit"},
+    {"AStubbornSaverAtStopIsKilled",
+     {{0, Event::Idle}, {100, Event::Stop}, {3200, Event::Ended}},
+     "0:start 100:end 3100:kill 3200:exit"},
+    {"ActivityWithoutASaverDoesNothing",
+     {{0, Event::Active}, {20, Event::Deadline}},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, IdleWatchScenario, testing::ValuesIn(scenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+struct DelayCase {
+    const char* file;
+    std::optional<int> seconds;
+};
+
+void PrintTo(const DelayCase& delay, std::ostream* out) { *out << testing::PrintToString(std::string(delay.file)); }
+
+class IdleDelay : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(IdleDelay, IsReadFromTheSaversConfiguration)
+{
+    TempDir folder;
+    const std::string path = (folder / "mosaicDrift.conf").string();
+    writeFile(path, GetParam().file);
+    testing::internal::CaptureStderr();
+    const std::optional<std::chrono::seconds> delay = idleDelayOf(ConfigFile(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (GetParam().seconds) {
+        ASSERT_TRUE(delay.has_value()) << said;
+        EXPECT_EQ(delay->count(), *GetParam().seconds);
+        EXPECT_EQ(said, "");
+    } else {
+        EXPECT_FALSE(delay.has_value());
+        EXPECT_NE(said.find(path + ": idleDelay = "), std::string::npos) << said;
+    }
+}
+
+const DelayCase delays[] = {
+    {"xRes = 1024\n", 300},
+    {"idleDelay = 600\n", 600},
+    {"idleDelay=1\n", 1},
+    {"idleDelay = 86400\n", 86400},
+    {"idleDelay = 0\n", std::nullopt},
+    {"idleDelay = 86401\n", std::nullopt},
+    {"idleDelay = -5\n", std::nullopt},
+    {"idleDelay = 5 minutes\n", std::nullopt},
+    {"idleDelay = \n", std::nullopt},
+    {"idleDelay = 99999999999\n", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, IdleDelay, testing::ValuesIn(delays));
+
+TEST(IdleWay, TheFirstOfferedInOrder)
+{
+    const struct {
+        SessionOffers offers;
+        std::optional<IdleWay> chosen;
+    } cases[] = {
+        {{true, true, true, true}, IdleWay::Mutter},
+        {{false, true, true, false}, IdleWay::IdleNotifier},
+        {{false, false, true, false}, IdleWay::KdeIdle},
+        {{false, false, false, true}, IdleWay::XSync},
+        {{}, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(chooseIdleWay(each.offers), each.chosen);
+    }
+}
+
+TEST(BlankWarning, OnlyWhenTheDesktopBlanksNoLaterThanTheSaver)
+{
+    EXPECT_EQ(blankWarning(std::nullopt, 300s, "x"), "");
+    EXPECT_EQ(blankWarning(0s, 300s, "x"), "") << "0 is never";
+    EXPECT_EQ(blankWarning(301s, 300s, "x"), "");
+    EXPECT_EQ(blankWarning(300s, 300s, "GNOME's idle-delay"),
+              "the desktop blanks the screen after 300 s (GNOME's idle-delay), no later than the saver starts after "
+              "300 s: it would blank over the saver");
+    EXPECT_NE(blankWarning(60s, 300s, "x"), "");
+}
+
+}
