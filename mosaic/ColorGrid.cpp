@@ -27,7 +27,7 @@ ColorGrid::ColorGrid(int rows, int cols, Surface* surface, std::uint32_t seed)
     surfaceHeight = surface->getHeight();
     cellWidth = static_cast<float>(static_cast<double>(surfaceWidth) / cols);
     cellHeight = static_cast<float>(static_cast<double>(surfaceHeight) / rows);
-    cells.assign(static_cast<std::size_t>(cellCount), Color{});
+    cells.resize(static_cast<std::size_t>(cellCount));
 }
 
 int ColorGrid::randomIndex()

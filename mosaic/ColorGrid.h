@@ -2,6 +2,7 @@
 
 #include "mosaic/Color.h"
 #include "mosaic/Random15.h"
+#include "mosaic/ZeroPages.h"
 
 #include "surface/Surface.h"
 
@@ -14,6 +15,9 @@
 // It draws only through the Surface interface and does not own the surface.
 class ColorGrid {
 public:
+    // Black at first, in pages the system fills in as they are reached.
+    using Cells = std::vector<Color, ZeroPages<Color>>;
+
     // Sizes the tiles to the surface and seeds the generator from the clock.
     ColorGrid(int rows, int cols, Surface* surface);
     // The same with a chosen seed: two mosaics seeded alike recolour alike.
@@ -42,7 +46,7 @@ public:
     int getChunkCount() const { return chunkCount; }
     float getCellWidth() const { return cellWidth; }
     float getCellHeight() const { return cellHeight; }
-    const std::vector<Color>& getCells() const { return cells; }
+    const Cells& getCells() const { return cells; }
 
 private:
     bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
@@ -58,7 +62,7 @@ private:
     Surface* surface;
     int surfaceWidth;
     int surfaceHeight;
-    std::vector<Color> cells;
+    Cells cells;
     int chunkCount;
     Random15 random;
 };

@@ -655,17 +655,21 @@ TEST_F(ProgramTest, StopRequestsEndEvenVeryLongFrames)
         sizes + "rows = 8\ncols = 8\nspeed = 2147483647\n",
         sizes + "rows = 4000\ncols = 5000\nspeed = 1\n",
     };
-    for (const std::string& content : slowFrames) {
-        for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
-            writeFile(config(), content);
-            Process saver({program(), "/s"}, tools.environment(), dir.path());
-            waitUntil(5s, [&] { return saver.catches(SIGHUP); });
-            ASSERT_TRUE(saver.catches(SIGHUP));
-            std::this_thread::sleep_for(1500ms); // well into a frame
-            kill(saver.pid(), stop);
-            const ProcessResult result = saver.wait(3s);
-            EXPECT_FALSE(result.timedOut) << stop << "\n" << content;
-            EXPECT_EQ(result.status, 0) << stop << "\n" << content;
+    // At once, while the saver still starts (20 million black cells took seconds to lay out on
+    // a loaded machine before it first looked); and well into a frame.
+    for (const std::chrono::milliseconds after : {0ms, 1500ms}) {
+        for (const std::string& content : slowFrames) {
+            for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+                writeFile(config(), content);
+                Process saver({program(), "/s"}, tools.environment(), dir.path());
+                waitUntil(5s, [&] { return saver.catches(SIGHUP); });
+                ASSERT_TRUE(saver.catches(SIGHUP));
+                std::this_thread::sleep_for(after);
+                kill(saver.pid(), stop);
+                const ProcessResult result = saver.wait(3s);
+                EXPECT_FALSE(result.timedOut) << stop << " after " << after.count() << " ms\n" << content;
+                EXPECT_EQ(result.status, 0) << stop << " after " << after.count() << " ms\n" << content;
+            }
         }
     }
 }

@@ -149,7 +149,7 @@ TEST_F(ScreenSaverTest, ASecondRunDrawsNothing)
     ScreenSaver saver(smallConfig(5));
     push(SDL_KEYDOWN);
     saver.run();
-    const std::vector<Color> before = saver.mosaic().getCells();
+    const ColorGrid::Cells before = saver.mosaic().getCells();
     saver.screen().fillRect(0, 0, 64, 48, Color{200, 200, 200});
     saver.run();
     const auto& after = saver.mosaic().getCells();
