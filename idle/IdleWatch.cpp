@@ -12,7 +12,7 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         // has long been idle.
         return state == State::Waiting ? std::vector{Action::RestartIdle} : std::vector<Action>{};
     case Event::Idle:
-        if (state != State::Waiting || held) {
+        if (state != State::Waiting || held || unseen()) {
             return {};
         }
         state = State::Running;
@@ -24,6 +24,12 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         due = Moment::max();
         if (state == State::Stopping) {
             return {Action::Exit};
+        }
+        // A saver ended for activity, sleep or a lock: the idle source counts the next delay from
+        // the activity itself.
+        if (state == State::Ending) {
+            state = State::Waiting;
+            return {};
         }
         state = State::Waiting;
         // A saver that ended without activity (killed, crashed) comes back one delay later; one
@@ -43,6 +49,17 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
             return endSaver(State::Stopping, now);
         }
         return {};
+    case Event::Asleep:
+    case Event::Locked:
+        (event == Event::Asleep ? asleep : locked) = true;
+        return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
+    case Event::Awake:
+        asleep = false;
+        return {};
+    case Event::Unlocked:
+        locked = false;
+        // The session has been idle behind the lock, maybe for long: one delay from now.
+        return state == State::Waiting ? std::vector{Action::RestartIdle} : std::vector<Action>{};
     case Event::Deadline:
         if (now < due) {
             return {};

@@ -17,9 +17,15 @@
 // after the last hold is released; the saver ended, however → watch for the next idle time;
 // stop → end the saver and exit. Never two savers at once.
 //
+// Nobody sees a saver while every output of the session sleeps or the desktop's lock or blank
+// shield is up: then the saver is ended as for activity, and none starts while it lasts. After
+// the lock, the next saver comes one delay after it ended. A display that wakes without activity
+// (a notification, a cable) starts nothing: the user is still away, and the desktop puts it back
+// to sleep after its own delay; the next idle time after the user's return starts one as usual.
+//
 // The session's idle time is told by a source that says "idle" once the session has been idle
-// for the delay and "active" at the next activity after that, over and over; it can be asked to
-// count the delay again from now (`RestartIdle`).
+// for the delay and "active" at the next activity after that, over and over, counting each delay
+// from the last activity; it can be asked to count the delay again from now (`RestartIdle`).
 class IdleWatch {
 public:
     enum class Event {
@@ -38,6 +44,12 @@ public:
         Stop,
         // The deadline of deadline() has come.
         Deadline,
+        // Every output of the session went to sleep, or one woke.
+        Asleep,
+        Awake,
+        // The desktop's lock or blank shield went up, or down.
+        Locked,
+        Unlocked,
     };
     enum class Action {
         StartSaver,
@@ -71,9 +83,13 @@ private:
         Stopping,
     };
     std::vector<Action> endSaver(State next, Moment now);
+    // Whether nobody would see a saver now.
+    bool unseen() const { return asleep || locked; }
 
     State state = State::Waiting;
     bool held = false;
+    bool asleep = false;
+    bool locked = false;
     Moment due = Moment::max();
 };
 
