@@ -2,12 +2,19 @@
 
 #include "config/ConfigFile.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
 
 constexpr std::chrono::seconds defaultDelay{300};
+// Without a delay of the user's, the saver comes this long before the desktop's own blank at least,
+// and never sooner than this after the last activity.
+constexpr std::chrono::seconds beforeTheBlank{60};
+constexpr std::chrono::seconds shortestDefault{60};
 constexpr int longestDelay = 24 * 60 * 60;
+// How long a watcher that lost its session waits for the saver it killed.
+constexpr auto abandonPatience = std::chrono::seconds(2);
 
 // What a failed saver printed, without the line ends after it.
 std::string withoutLineEnds(const std::string& printed)
@@ -76,11 +83,23 @@ public:
 
     Moment deadline() const { return watch.deadline(); }
 
-    // Ends the saver at once, when the watcher cannot go on.
+    // Ends the saver at once, when the watcher cannot go on, and waits for its end (a moment at
+    // most), so that it is not left to whoever adopts it to reap.
     void abandon()
     {
-        if (running >= 0) {
-            processes.kill(running);
+        if (running < 0) {
+            return;
+        }
+        processes.kill(running);
+        const Moment until = processes.now() + abandonPatience;
+        while (running >= 0) {
+            const ProcessEvent event = processes.wait(until);
+            if (event.kind == ProcessEvent::Kind::Deadline) {
+                break;
+            }
+            if (event.kind == ProcessEvent::Kind::Ended) {
+                running = -1;
+            }
         }
     }
 
@@ -105,11 +124,20 @@ private:
 
 }
 
-std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config)
+std::chrono::seconds defaultIdleDelay(std::optional<std::chrono::seconds> blank)
+{
+    // A blank of 0 is never.
+    if (!blank || blank->count() <= 0) {
+        return defaultDelay;
+    }
+    return std::max(shortestDefault, std::min(defaultDelay, *blank - beforeTheBlank));
+}
+
+std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config, std::optional<std::chrono::seconds> blank)
 {
     std::string text;
     if (!config.get("idleDelay", text)) {
-        return defaultDelay;
+        return defaultIdleDelay(blank);
     }
     int seconds = 0;
     const std::size_t end = text.find_last_not_of(" \t\r");

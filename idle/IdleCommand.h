@@ -9,10 +9,14 @@
 
 class ConfigFile;
 
-// The idle watcher's delay: the saver's configuration's idleDelay, in seconds, from 1 to a day;
-// five minutes when the file has none. Nothing, after saying why on standard error, when the
-// value is not such a number.
-std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config);
+// The idle watcher's delay: the saver's configuration's idleDelay, in seconds, from 1 to a day.
+// When the file has none, five minutes or one minute before the desktop blanks the screen
+// (`blank`), whichever comes first, and never less than a minute. Nothing, after saying why on
+// standard error, when the value is not such a number.
+std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config,
+                                                std::optional<std::chrono::seconds> blank = std::nullopt);
+// The delay when the user sets none.
+std::chrono::seconds defaultIdleDelay(std::optional<std::chrono::seconds> blank);
 
 // Watches the session until the watcher is asked to stop, starting `saver` with "/s" whenever
 // the session has been idle for the delay and ending it at the next activity. Returns 0 once

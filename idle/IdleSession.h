@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,10 @@ struct IdleSession {
     // The idle time: from the display, or from a bus.
     std::unique_ptr<IdleDisplay> display;
     std::unique_ptr<IdleSource> busIdle;
+    // Whether anybody could see a saver: the display asleep, the desktop locked.
+    std::unique_ptr<SessionWatch> sleepAndLock;
     // The holds on the session (Held when the first begins, Released when the last ends).
     std::unique_ptr<SessionWatch> holds;
-    // Where the desktop's own screen blank comes no later than the saver: said once.
-    std::string blankWarning;
 
     IdleSource& idle() const { return display ? *display : *busIdle; }
     // Every connection the watcher's wait listens on.
@@ -78,3 +79,11 @@ struct IdleSession {
 // (which must outlive the session); null with the reason in `failure` when there is no session,
 // its display or bus cannot be opened, or it offers no way to watch it.
 std::unique_ptr<IdleSession> openIdleSession(std::chrono::milliseconds delay, IdleNews& news, std::string& failure);
+
+// The desktop's own screen blank, where it can be read: GNOME's idle-delay, KDE's power
+// management profile. `where` names the setting.
+struct DesktopBlank {
+    std::optional<std::chrono::seconds> after;
+    std::string where;
+};
+DesktopBlank desktopBlank();

@@ -33,10 +33,8 @@ bool listHolds(std::string_view list, std::string_view item);
 // management's. `system` may be null.
 std::unique_ptr<SessionWatch> sessionHolds(Bus& session, Bus* system, IdleNews& news);
 
-// The desktop's own screen blank, where it can be read: GNOME's idle-delay, KDE's power
-// management profile. `where` names the setting.
-struct DesktopBlank {
-    std::optional<std::chrono::seconds> after;
-    std::string where;
-};
-DesktopBlank desktopBlank();
+// Whether anybody could see a saver: GNOME's display power saving (Asleep, Awake) and the
+// desktop's lock or blank shield (Locked, Unlocked) from GNOME Shell, KDE's screen locker and
+// logind. Made before sessionHolds, which serves org.freedesktop.ScreenSaver where nobody does.
+std::unique_ptr<SessionWatch> sleepAndLock(Bus& session, Bus* system, IdleNews& news);
+

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const ConfigFile config(chooseConfig(saver).toRead());
-        const std::optional<std::chrono::seconds> delay = idleDelayOf(config);
+        const DesktopBlank blank = desktopBlank();
+        const std::optional<std::chrono::seconds> delay = idleDelayOf(config, blank.after);
         if (!delay) {
             return 1;
         }
@@ -53,8 +54,8 @@ int main(int argc, char** argv)
         processes.watch(std::move(watched));
         std::cerr << "mosaicDrift-idle: watching " << describe(session->way) << "; the saver starts after "
                   << delay->count() << " s idle" << std::endl;
-        if (!session->blankWarning.empty()) {
-            std::cerr << "mosaicDrift-idle: " << session->blankWarning << std::endl;
+        if (const std::string warning = blankWarning(blank.after, *delay, blank.where); !warning.empty()) {
+            std::cerr << "mosaicDrift-idle: " << warning << std::endl;
         }
         return watchIdle(saver, processes, *session, news);
     } catch (const std::bad_alloc&) {

@@ -66,12 +66,11 @@ std::unique_ptr<IdleSession> openIdleSession(std::chrono::milliseconds delay, Id
             return nullptr;
         }
     }
+    session->sleepAndLock = sleepAndLock(*bus, system.get(), news);
     session->holds = sessionHolds(*bus, system.get(), news);
     session->connections.push_back(std::move(bus));
     if (system) {
         session->connections.push_back(std::move(system));
     }
-    const DesktopBlank blank = desktopBlank();
-    session->blankWarning = blankWarning(blank.after, std::chrono::duration_cast<std::chrono::seconds>(delay), blank.where);
     return session;
 }

@@ -291,6 +291,75 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
     logind.wait(5s);
 }
 
+// Nobody sees a saver behind the desktop's lock or blank shield: up, it ends the saver within a
+// second and keeps any from starting, however long the session stays idle; down, the next saver
+// comes one delay later. Told by GNOME Shell's org.gnome.ScreenSaver, KDE's
+// org.freedesktop.ScreenSaver (stand-ins that say what those say) and logind's LockedHint (the
+// logind stand-in).
+TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
+{
+    TestBus system(dir / "system-bus");
+    Environment environment = onDisplay();
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address).set("XDG_SESSION_ID", "c1");
+    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, environment, dir.path());
+    ASSERT_TRUE(waitUntil(10s, [&] {
+        return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                           "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
+                           "string:seat0", "uint32:" + std::to_string(getuid()), "string:user", "boolean:true"},
+                          environment, dir.path(), 5s)
+                   .status
+            == 0;
+    }, 100ms));
+    const auto lockedHint = [&](bool locked) {
+        const ProcessResult result =
+            runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                        "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session.SetLockedHint",
+                        std::string("boolean:") + (locked ? "true" : "false")},
+                       environment, dir.path(), 5s);
+        EXPECT_EQ(result.status, 0) << result.err;
+    };
+    const struct {
+        const char* shield;
+        const char* name;
+    } shields[] = {{"gnome", "org.gnome.ScreenSaver"}, {"kde", "org.freedesktop.ScreenSaver"}, {nullptr, nullptr}};
+    for (const auto& each : shields) {
+        SCOPED_TRACE(each.shield != nullptr ? each.shield : "logind");
+        std::unique_ptr<Process> shield;
+        if (each.shield != nullptr) {
+            shield = std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, "shield", each.shield},
+                                               environment, dir.path());
+            ASSERT_EQ(shield->readLine(10s), "ready");
+            ASSERT_TRUE(servedOnBus(each.name, environment, dir.path()));
+        }
+        const auto lock = [&](bool up) {
+            if (shield) {
+                kill(shield->pid(), SIGUSR1);
+                EXPECT_EQ(shield->readLine(5s), up ? "up" : "down");
+            } else {
+                lockedHint(up);
+            }
+        };
+        display.client({"xdotool", "mousemove_relative", "1", "1"});
+        startWatcher(environment);
+        ASSERT_TRUE(saverStarts());
+        lock(true);
+        EXPECT_TRUE(saverGone(1500ms)) << "the saver went on behind the lock";
+        std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
+        EXPECT_EQ(savers(), 0u) << "a saver started behind the lock";
+        lock(false);
+        std::this_thread::sleep_for(800ms);
+        EXPECT_EQ(savers(), 0u) << "a saver started at once when the lock went";
+        EXPECT_TRUE(saverStarts()) << "no saver a delay after the lock went";
+        expectStopEndsTheSaver(false);
+        if (shield) {
+            kill(shield->pid(), SIGTERM);
+            shield->wait(5s);
+        }
+    }
+    kill(logind.pid(), SIGTERM);
+    logind.wait(5s);
+}
+
 // A saver that fails (here: no video driver) is said once with what it printed, and is not
 // started again until the next idle time, after activity.
 TEST_F(IdleOnX11, AFailingSaverIsSaidOnceAndNotStartedInALoop)
@@ -318,10 +387,13 @@ TEST_F(IdleOnX11, TheBusGoingAwayEndsItWithStatus1)
 {
     startWatcher(onDisplay());
     ASSERT_TRUE(saverStarts());
+    const pid_t saver = runningProgram(program()).front();
     bus.stop();
     const ProcessResult result = watcher->wait(10s);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("mosaicDrift-idle: the session went away"), std::string::npos) << result.err;
+    // Reaped by the watcher before it exits: not even a zombie left for another to reap.
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(saver))) << "the saver was not waited for";
     EXPECT_TRUE(saverGone());
 }
 
@@ -420,6 +492,28 @@ TEST_F(IdleOnGnome, IdleStartsItAndMotionOrAKeyEndsIt)
     EXPECT_NE(result.err.find("the desktop blanks the screen after 1 s (GNOME's org.gnome.desktop.session idle-delay)"),
               std::string::npos)
         << result.err;
+}
+
+// The display asleep (Mutter's PowerSaveMode 3, what GNOME sets at its screen blank): the saver
+// ends within a second, and none starts while it sleeps; woken without activity, still none;
+// after activity, the next idle time starts one.
+TEST_F(IdleOnGnome, TheDisplayAsleepEndsItAndNoneStartsWhileItSleeps)
+{
+    ASSERT_TRUE(ready);
+    startWatcher(desktop());
+    ASSERT_TRUE(saverStarts());
+    ASSERT_EQ(helper({"power-save", "3"}, session()).status, 0);
+    EXPECT_TRUE(saverGone(1500ms)) << "the saver went on with the display asleep";
+    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
+    EXPECT_EQ(savers(), 0u) << "a saver started with the display asleep";
+    ASSERT_EQ(helper({"power-save", "0"}, session()).status, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
+    EXPECT_EQ(savers(), 0u) << "a saver started when the display woke without activity";
+    input({"motion"});
+    EXPECT_TRUE(saverStarts()) << "no saver at the next idle time after the user came back";
+    const ProcessResult result = stopWatcher();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(saverGone());
 }
 
 TEST_F(IdleOnGnome, AVideoPlayersInhibitorKeepsItOffThroughGnomeSession)

@@ -9,6 +9,10 @@
                          settings until SIGUSR1; prints "held"
   gnome-session          a stand-in for gnome-session's inhibitors (InhibitedActions, Inhibit,
                          Uninhibit), as gsd-screensaver-proxy passes them on; prints "ready"
+  shield DESKTOP         a stand-in for the desktop's lock or blank shield, "gnome" (org.gnome.ScreenSaver)
+                         or "kde" (org.freedesktop.ScreenSaver): GetActive and ActiveChanged, up and
+                         down at each SIGUSR1; prints "ready", then "up" or "down"
+  power-save MODE        sets Mutter's PowerSaveMode (0 on, 3 off), as GNOME does at its screen blank
   gnome-input WHAT       input through Mutter's remote desktop: "key KEYSYM" or "motion"
   gnome-leave-overview   waits for GNOME Shell's overview, which it shows once it has started,
                          and leaves it with Escape
@@ -155,6 +159,39 @@ def gnome_session():
     until_signals(lambda: None, lambda: None)
 
 
+SHIELD = """<node><interface name="{0}">
+<method name="GetActive"><arg type="b" direction="out"/></method>
+<signal name="ActiveChanged"><arg type="b"/></signal>
+</interface></node>"""
+
+
+def shield(desktop):
+    name, paths = {"gnome": ("org.gnome.ScreenSaver", ["/org/gnome/ScreenSaver"]),
+                   "kde": ("org.freedesktop.ScreenSaver", ["/ScreenSaver", "/org/freedesktop/ScreenSaver"])}[desktop]
+    active = [False]
+    bus = None
+
+    def on_call(connection, sender, path, interface, method, args, invocation):
+        invocation.return_value(GLib.Variant("(b)", (active[0],)))
+    for path in paths:
+        bus = serve(name, path, SHIELD.format(name), on_call)
+
+    def toggle():
+        active[0] = not active[0]
+        for path in paths:
+            bus.emit_signal(None, path, name, "ActiveChanged", GLib.Variant("(b)", (active[0],)))
+        bus.flush_sync(None)
+        say("up" if active[0] else "down")
+    GLib.idle_add(lambda: say("ready"))
+    until_signals(toggle, lambda: None)
+
+
+def power_save(mode):
+    call(session_bus(), "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+         "org.freedesktop.DBus.Properties", "Set",
+         GLib.Variant("(ssv)", ("org.gnome.Mutter.DisplayConfig", "PowerSaveMode", GLib.Variant("i", int(mode)))))
+
+
 def gnome_input(what, keysym="0"):
     bus = session_bus()
     desktop = ("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop")
@@ -230,5 +267,5 @@ if __name__ == "__main__":
     what, arguments = sys.argv[1], sys.argv[2:]
     {"hold-screensaver": hold_screensaver, "hold-logind": hold_logind, "policy-agent": policy_agent,
      "gnome-session": gnome_session, "gnome-input": gnome_input, "gnome-leave-overview": gnome_leave_overview,
-     "gnome-shot": gnome_shot,
+     "gnome-shot": gnome_shot, "shield": shield, "power-save": power_save,
      "kwin-shot": kwin_shot}[what](*arguments)

@@ -204,6 +204,28 @@ const DelayCase delays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Values, IdleDelay, testing::ValuesIn(delays));
 
+// Without idleDelay, the saver comes before the desktop's own blank: five minutes, or one minute
+// before the blank, whichever comes first, never sooner than a minute; the user's value holds.
+TEST(IdleDelay, WithoutTheUsersComesBeforeTheDesktopsBlank)
+{
+    const struct {
+        std::optional<std::chrono::seconds> blank;
+        std::chrono::seconds delay;
+    } cases[] = {
+        {std::nullopt, 300s}, {0s, 300s},   {900s, 300s}, {360s, 300s}, {300s, 240s},
+        {180s, 120s},         {121s, 61s},  {100s, 60s},  {60s, 60s},   {1s, 60s},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(defaultIdleDelay(each.blank), each.delay) << (each.blank ? each.blank->count() : -1);
+    }
+    TempDir folder;
+    const std::string path = (folder / "mosaicDrift.conf").string();
+    writeFile(path, "xRes = 1024\n");
+    EXPECT_EQ(idleDelayOf(ConfigFile(path), 300s), 240s);
+    writeFile(path, "idleDelay = 600\n");
+    EXPECT_EQ(idleDelayOf(ConfigFile(path), 300s), 600s);
+}
+
 TEST(IdleWay, TheFirstOfferedInOrder)
 {
     const struct {
