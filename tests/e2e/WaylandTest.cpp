@@ -107,6 +107,17 @@ protected:
         return environment;
     }
 
+    // The idle watcher beside the saver, with a delay of 2 s, on `bus` (the unprivileged user's).
+    std::unique_ptr<Process> startIdleWatcher(const TestBus& bus)
+    {
+        std::filesystem::copy_file(MOSAICDRIFT_IDLE_EXE, dir / "saver" / "mosaicDrift-idle");
+        writeFile(dir / "saver" / "mosaicDrift.conf", readFile(dir / "saver" / "mosaicDrift.conf") + "idleDelay = 2\n");
+        Environment environment = client();
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address).set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+        return std::make_unique<Process>(asUnprivileged({(dir / "saver" / "mosaicDrift-idle").string()}), environment,
+                                         dir.path());
+    }
+
     // A client of the compositor, such as the saver with the Wayland driver, or swaymsg.
     Environment client() const
     {
@@ -284,21 +295,17 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 // the unprivileged user's own.
 TEST_F(OnSway, TheIdleWatcherStartsItAndAKeyEndsIt)
 {
-    std::filesystem::copy_file(MOSAICDRIFT_IDLE_EXE, dir / "saver" / "mosaicDrift-idle");
-    writeFile(dir / "saver" / "mosaicDrift.conf", readFile(dir / "saver" / "mosaicDrift.conf") + "idleDelay = 2\n");
     TestBus bus(runtime() / "bus", asUnprivileged({}));
     ASSERT_TRUE(bus.ready);
-    Environment environment = client();
-    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address).set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
-    Process watcher(asUnprivileged({(dir / "saver" / "mosaicDrift-idle").string()}), environment, dir.path());
+    const std::unique_ptr<Process> watcher = startIdleWatcher(bus);
     waitUntil(10s, [&] { return runningProgram(program()).size() == 1; });
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     ASSERT_TRUE(colourShows());
     run({"wtype", "-s", "500", "x"});
     waitUntil(3s, [&] { return runningProgram(program()).empty(); });
     EXPECT_TRUE(runningProgram(program()).empty());
-    kill(watcher.pid(), SIGTERM);
-    const ProcessResult result = watcher.wait(10s);
+    kill(watcher->pid(), SIGTERM);
+    const ProcessResult result = watcher->wait(10s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("org_kde_kwin_idle"), std::string::npos) << result.err;
 }
