@@ -151,6 +151,26 @@ std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config, std::o
     return std::chrono::seconds(seconds);
 }
 
+std::optional<std::chrono::seconds> DelayFollower::reread(const ConfigFile& config)
+{
+    std::string text;
+    if (config.get("idleDelay", text) && text == refused) {
+        return std::nullopt;
+    }
+    const std::optional<std::chrono::seconds> now = idleDelayOf(config, blank);
+    if (!now) {
+        refused = text;
+        std::cerr << "mosaicDrift-idle: the saver still starts after " << delay.count() << " s idle" << std::endl;
+        return std::nullopt;
+    }
+    refused.reset();
+    if (*now == delay) {
+        return std::nullopt;
+    }
+    delay = *now;
+    return delay;
+}
+
 int watchIdle(const std::string& saver, Processes& processes, IdleSession& session, IdleNews& news)
 {
     Watcher watcher(saver, processes, session);

@@ -18,6 +18,22 @@ std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config,
 // The delay when the user sets none.
 std::chrono::seconds defaultIdleDelay(std::optional<std::chrono::seconds> blank);
 
+// Follows the configuration as it changes: `reread` tells the new delay when the file's changed
+// it, and nothing otherwise. A value it refuses is said once (idleDelayOf says why), and the
+// delay it had is kept.
+class DelayFollower {
+public:
+    DelayFollower(std::chrono::seconds delay, std::optional<std::chrono::seconds> blank) : delay(delay), blank(blank) {}
+    std::optional<std::chrono::seconds> reread(const ConfigFile& config);
+    std::chrono::seconds current() const { return delay; }
+
+private:
+    std::chrono::seconds delay;
+    std::optional<std::chrono::seconds> blank;
+    // The value refused last, so that it is said once.
+    std::optional<std::string> refused;
+};
+
 // Watches the session until the watcher is asked to stop, starting `saver` with "/s" whenever
 // the session has been idle for the delay and ending it at the next activity. Returns 0 once
 // stopped (the saver it started has ended by then), or 1 when the session went away.

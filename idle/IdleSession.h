@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
     virtual ~IdleSource() = default;
     // Counts the delay again from now: the next Idle comes one delay from now at the earliest.
     virtual void restart() = 0;
+    // Takes a new delay, counted from the last activity while the session is not idle yet, and
+    // otherwise from the next activity.
+    virtual void changeDelay(std::chrono::milliseconds delay) = 0;
 };
 
 // Something the watcher keeps track of on a connection of the session, such as the holds on
@@ -87,3 +91,9 @@ struct DesktopBlank {
     std::string where;
 };
 DesktopBlank desktopBlank();
+
+// Watches the folders of `files` (and, while one is missing, the folder it would be made in) and
+// calls `changed` from pump() whenever one of the files is written, replaced, made or removed.
+// Null with the reason in `failure` when the system cannot watch files.
+std::unique_ptr<SessionConnection> watchFiles(const std::vector<std::string>& files, std::function<void()> changed,
+                                              std::string& failure);

@@ -29,9 +29,9 @@ int main(int argc, char** argv)
             std::cerr << "mosaicDrift-idle: the saver " << saver << " is missing beside it" << std::endl;
             return 1;
         }
-        const ConfigFile config(chooseConfig(saver).toRead());
+        const ConfigChoice choice = chooseConfig(saver);
         const DesktopBlank blank = desktopBlank();
-        const std::optional<std::chrono::seconds> delay = idleDelayOf(config, blank.after);
+        const std::optional<std::chrono::seconds> delay = idleDelayOf(ConfigFile(choice.toRead()), blank.after);
         if (!delay) {
             return 1;
         }
@@ -47,6 +47,24 @@ int main(int argc, char** argv)
             std::cerr << "mosaicDrift-idle: " << failure << std::endl;
             return 1;
         }
+        // A changed delay takes effect without a restart: the user's own file, and the one for
+        // every user that serves while the user has none.
+        DelayFollower follower(*delay, blank.after);
+        std::vector<std::string> files = {choice.path};
+        if (!choice.shipped.empty()) {
+            files.push_back(choice.shipped);
+        }
+        std::unique_ptr<SessionConnection> configuration = watchFiles(files, [&] {
+            if (const std::optional<std::chrono::seconds> changed = follower.reread(ConfigFile(choice.toRead()))) {
+                session->idle().changeDelay(*changed);
+                std::cerr << "mosaicDrift-idle: the saver now starts after " << changed->count() << " s idle" << std::endl;
+            }
+        }, failure);
+        if (!configuration) {
+            std::cerr << "mosaicDrift-idle: " << failure << std::endl;
+            return 1;
+        }
+        session->connections.push_back(std::move(configuration));
         std::vector<PosixProcesses::Watched> watched;
         for (const SessionConnection* connection : session->listened()) {
             watched.push_back({connection->descriptor(), false});

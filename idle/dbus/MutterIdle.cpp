@@ -35,6 +35,17 @@ public:
         addActiveWatch();
     }
 
+    void changeDelay(std::chrono::milliseconds changed) override
+    {
+        delay = changed;
+        // Not idle yet: Mutter counts the new watch from the last activity. Idle: the next
+        // activity adds one of the new delay.
+        if (idleWatch != 0) {
+            removeIdleWatch();
+            addIdleWatch(delay);
+        }
+    }
+
 private:
     static int onFired(sd_bus_message* message, void* self, sd_bus_error*)
     {

@@ -91,6 +91,8 @@ public:
 
     void restart() override
     {
+        idleNow = false;
+        changedDelay = false;
         forget();
         if (useNotifier) {
             notification = ext_idle_notifier_v1_get_idle_notification(notifier, delay, seat);
@@ -102,12 +104,26 @@ public:
         wl_display_flush(display);
     }
 
+    // A notification counts from the moment it is made: one of the new delay is made at once while
+    // the session is not idle, and otherwise at the next activity.
+    void changeDelay(std::chrono::milliseconds changed) override
+    {
+        delay = static_cast<uint32_t>(changed.count());
+        changedDelay = true;
+        if (!idleNow) {
+            restart();
+        }
+    }
+
     int descriptor() const override { return wl_display_get_fd(display); }
 
     std::string pump() override
     {
         if (!readWaylandEvents(display)) {
             return std::strerror(wl_display_get_error(display));
+        }
+        if (changedDelay && !idleNow) {
+            restart();
         }
         return {};
     }
@@ -226,8 +242,18 @@ private:
         }
     }
 
-    static void idle(void* data) { static_cast<WaylandIdleSource*>(data)->news.push_back(IdleWatch::Event::Idle); }
-    static void resumed(void* data) { static_cast<WaylandIdleSource*>(data)->news.push_back(IdleWatch::Event::Active); }
+    static void idle(void* data)
+    {
+        auto& self = *static_cast<WaylandIdleSource*>(data);
+        self.idleNow = true;
+        self.news.push_back(IdleWatch::Event::Idle);
+    }
+    static void resumed(void* data)
+    {
+        auto& self = *static_cast<WaylandIdleSource*>(data);
+        self.idleNow = false;
+        self.news.push_back(IdleWatch::Event::Active);
+    }
     static void notificationIdled(void* data, ext_idle_notification_v1*) { idle(data); }
     static void notificationResumed(void* data, ext_idle_notification_v1*) { resumed(data); }
     static void timeoutIdle(void* data, org_kde_kwin_idle_timeout*) { idle(data); }
@@ -249,6 +275,9 @@ private:
     ext_idle_notification_v1* notification = nullptr;
     org_kde_kwin_idle_timeout* timeout = nullptr;
     bool useNotifier = true;
+    // Between an idle event and the next activity; and a new delay not yet in a notification.
+    bool idleNow = false;
+    bool changedDelay = false;
     zwlr_output_power_manager_v1* wlrPowerManager = nullptr;
     org_kde_kwin_dpms_manager* kdePowerManager = nullptr;
     // A list, so that what the listeners are told about stays where it is.

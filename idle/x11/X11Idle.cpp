@@ -51,11 +51,22 @@ public:
 
     void restart() override
     {
+        idle = false;
         const std::int64_t now = idleTime();
         setAlarm(idleAlarm, XSyncPositiveTransition, now + delay);
         // Input before then counts the delay from that input again.
         setAlarm(activeAlarm, XSyncNegativeTransition, now > 0 ? now : 1);
         XFlush(display);
+    }
+
+    void changeDelay(std::chrono::milliseconds changed) override
+    {
+        delay = changed.count();
+        // Not idle yet: the idle mark moves; idle, the next input sets it anew.
+        if (!idle) {
+            setAlarm(idleAlarm, XSyncPositiveTransition, delay);
+            XFlush(display);
+        }
     }
 
     int descriptor() const override { return ConnectionNumber(display); }
@@ -75,8 +86,10 @@ public:
             if (alarmed.alarm == idleAlarm) {
                 // Idle: the next input, whenever it comes, brings the counter below this mark.
                 setAlarm(activeAlarm, XSyncNegativeTransition, plainValue(alarmed.counter_value) - 1);
+                idle = true;
                 news.push_back(IdleWatch::Event::Idle);
             } else if (alarmed.alarm == activeAlarm) {
+                idle = false;
                 setAlarm(idleAlarm, XSyncPositiveTransition, delay);
                 news.push_back(IdleWatch::Event::Active);
             }
@@ -129,6 +142,8 @@ private:
     IdleNews& news;
     XSyncAlarm idleAlarm = None;
     XSyncAlarm activeAlarm = None;
+    // Between an idle alarm and the next input.
+    bool idle = false;
 };
 
 // A lost connection ends the watcher with status 1, so that its unit starts it again; the saver

@@ -360,6 +360,57 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
     logind.wait(5s);
 }
 
+// A changed idleDelay takes effect with the watcher running, counted from the next activity:
+// written in place and replaced by rename, as editors do. A value it refuses is said once and the
+// delay it had is kept.
+TEST_F(IdleOnX11, AChangedDelayTakesEffectWithoutARestart)
+{
+    const std::filesystem::path config = dir / "saver" / "mosaicDrift.conf";
+    const auto withDelay = [&](const std::string& delay) {
+        return watcherConfig.substr(0, watcherConfig.find("idleDelay")) + "idleDelay = " + delay + "\n";
+    };
+    const auto replaceWith = [&](const std::string& text) {
+        writeFile(dir / "saver" / "mosaicDrift.conf.new", text);
+        std::filesystem::rename(dir / "saver" / "mosaicDrift.conf.new", config);
+    };
+    const auto motion = [&] { display.client({"xdotool", "mousemove_relative", "3", "3"}); };
+    writeFile(config, withDelay("30"));
+    startWatcher(onDisplay());
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(savers(), 0u);
+    // Written in place: the next idle time comes after the new delay.
+    writeFile(config, withDelay("1"));
+    std::this_thread::sleep_for(500ms);
+    motion();
+    EXPECT_TRUE(saverStarts(5s)) << "the new delay of 1 s did not take effect";
+    // Replaced by rename.
+    replaceWith(withDelay("30"));
+    std::this_thread::sleep_for(500ms);
+    motion();
+    ASSERT_TRUE(saverGone());
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(savers(), 0u) << "the delay of 30 s replaced by rename did not take effect";
+    // Refused twice, said once; the delay of 30 s holds.
+    writeFile(config, withDelay("soon"));
+    std::this_thread::sleep_for(300ms);
+    writeFile(config, withDelay("soon"));
+    std::this_thread::sleep_for(300ms);
+    motion();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(savers(), 0u) << "a refused value changed the delay";
+    replaceWith(withDelay("1"));
+    std::this_thread::sleep_for(500ms);
+    motion();
+    EXPECT_TRUE(saverStarts(5s));
+    const ProcessResult result = stopWatcher();
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string refused = "idleDelay = soon is not a number of seconds";
+    const std::size_t first = result.err.find(refused);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(refused, first + 1), std::string::npos) << "said more than once:\n" << result.err;
+    EXPECT_NE(result.err.find("the saver now starts after 1 s idle"), std::string::npos) << result.err;
+}
+
 // A saver that fails (here: no video driver) is said once with what it printed, and is not
 // started again until the next idle time, after activity.
 TEST_F(IdleOnX11, AFailingSaverIsSaidOnceAndNotStartedInALoop)

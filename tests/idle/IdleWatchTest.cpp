@@ -226,6 +226,39 @@ TEST(IdleDelay, WithoutTheUsersComesBeforeTheDesktopsBlank)
     EXPECT_EQ(idleDelayOf(ConfigFile(path), 300s), 600s);
 }
 
+// The configuration read again as it changes: a new delay is told once; a value refused is said
+// once, however often the file is written with it, and the delay is kept.
+TEST(IdleDelay, FollowsTheFileAsItChanges)
+{
+    TempDir folder;
+    const std::string path = (folder / "mosaicDrift.conf").string();
+    DelayFollower follower(300s, 600s);
+    const struct {
+        const char* file;
+        std::optional<std::chrono::seconds> told;
+        bool said;
+    } steps[] = {
+        {"idleDelay = 300\n", std::nullopt, false},
+        {"idleDelay = 60\n", 60s, false},
+        {"idleDelay = 60\nspeed = 5\n", std::nullopt, false},
+        {"idleDelay = soon\n", std::nullopt, true},
+        {"idleDelay = soon\n", std::nullopt, false},
+        {"idleDelay = later\n", std::nullopt, true},
+        {"idleDelay = 90\n", 90s, false},
+        {"idleDelay = soon\n", std::nullopt, true},
+        {"xRes = 1024\n", 300s, false},
+        {"", std::nullopt, false},
+    };
+    for (const auto& step : steps) {
+        writeFile(path, step.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(follower.reread(ConfigFile(path)), step.told) << step.file;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("is not a number of seconds") != std::string::npos, step.said) << step.file << said;
+    }
+    EXPECT_EQ(follower.current(), 300s);
+}
+
 TEST(IdleWay, TheFirstOfferedInOrder)
 {
     const struct {
