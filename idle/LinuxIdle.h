@@ -23,6 +23,27 @@ std::unique_ptr<IdleDisplay> waylandIdle(std::chrono::milliseconds delay, IdleNe
 std::unique_ptr<IdleDisplay> x11Idle(std::chrono::milliseconds delay, IdleNews& news, SessionOffers& offers,
                                      std::string& failure);
 
+// One state of the session that several sources tell (holds, locks): on while any of them is
+// on. Tells into the news `on` when the first source turns on and `off` when the last turns off.
+class AnyOf {
+public:
+    AnyOf(IdleNews& news, IdleWatch::Event on, IdleWatch::Event off) : news(news), on(on), off(off) {}
+    void set(unsigned source, bool isOn)
+    {
+        const unsigned before = sources;
+        sources = isOn ? sources | source : sources & ~source;
+        if ((before == 0) != (sources == 0)) {
+            news.push_back(sources != 0 ? on : off);
+        }
+    }
+
+private:
+    IdleNews& news;
+    IdleWatch::Event on;
+    IdleWatch::Event off;
+    unsigned sources = 0;
+};
+
 // Whether a colon-separated list, such as XDG_CURRENT_DESKTOP or logind's BlockInhibited,
 // holds `item`.
 bool listHolds(std::string_view list, std::string_view item);

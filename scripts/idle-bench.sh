@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The idle watcher's figures, on GNOME Shell and on KWin, each headless with a session bus of its
 # own: the time from the idle deadline (the last input plus the delay) to the mosaic on the
-# screen, over several runs; and the watcher's CPU time and memory over a minute of waiting.
+# screen, over several runs; the watcher's CPU time and memory over a minute of waiting; and on
+# GNOME Shell the saver's CPU while it shows and in the 10 s after the display sleeps (Mutter's
+# PowerSaveMode 3, what GNOME sets at its screen blank), with the time from the sleep to no saver.
 #
 #   scripts/idle-bench.sh [runs, default 5] [seconds of waiting, default 60]
 set -euo pipefail
@@ -108,6 +110,56 @@ waiting_costs() {
     wait "$watcher" || true
 }
 
+# CPU seconds of the watcher's savers (its children called mosaicDrift), in clock ticks.
+saver_ticks() {
+    local total=0 pid
+    for pid in $(pgrep -P "$1" -x mosaicDrift); do
+        total=$(( total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0) ))
+    done
+    echo "$total"
+}
+
+# The saver of the default mosaic shown for 5 s, then the display asleep: its CPU seconds per
+# second before and over the 10 s after, and the seconds from the sleep to no saver.
+asleep_costs() {
+    printf 'xRes = 0\nyRes = 0\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\nidleDelay = 2\n' \
+        >"$work/s/saver/mosaicDrift.conf"
+    "$helper" gnome-input motion
+    "$work/s/saver/mosaicDrift-idle" 2>>"$work/watcher.log" &
+    local watcher=$! ticks=$(getconf CLK_TCK) before after slept gone
+    until pgrep -P "$watcher" -x mosaicDrift >/dev/null; do sleep 0.05; done
+    sleep 2
+    before=$(saver_ticks "$watcher")
+    sleep 5
+    after=$(saver_ticks "$watcher")
+    echo "the saver's CPU while it shows: $(awk -v t="$(( after - before ))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz / 5 }') CPU-s/s"
+    "$helper" power-save 3
+    slept=$(now)
+    # Whatever CPU the savers use from here on: each sample adds what they used since the last.
+    local used=0 last
+    last=$(saver_ticks "$watcher")
+    gone=""
+    for _ in $(seq 1000); do
+        sleep 0.01
+        if [ -z "$gone" ] && ! pgrep -P "$watcher" -x mosaicDrift >/dev/null; then
+            gone=$(now)
+            break
+        fi
+        local current
+        current=$(saver_ticks "$watcher")
+        [ "$current" -gt "$last" ] && used=$(( used + current - last ))
+        last=$current
+    done
+    sleep "$(awk -v s="$slept" -v n="$(now)" 'BEGIN { r = 10 - (n - s); print (r > 0 ? r : 0) }')"
+    local savers
+    savers=$(pgrep -P "$watcher" -x mosaicDrift | wc -l)
+    echo "from the display's sleep to no saver: ${gone:+$(awk -v a="$gone" -v b="$slept" 'BEGIN { printf "%.2f s", a - b }')}${gone:-still running after 10 s}"
+    echo "the savers' CPU over the 10 s after the sleep: $(awk -v t="$used" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz / 10 }') CPU-s/s; savers running at its end: $savers"
+    "$helper" power-save 0
+    kill -TERM "$watcher"
+    wait "$watcher" || true
+}
+
 echo "== GNOME Shell 43, headless, 1024 x 768"
 session
 for template in logind upower; do
@@ -123,6 +175,7 @@ export WAYLAND_DISPLAY=idle-bench XDG_CURRENT_DESKTOP=GNOME
 echo "seconds from the idle deadline to the mosaic, $runs runs:"
 deadline_to_mosaic '"$helper" gnome-input motion' gnome_picture
 waiting_costs
+asleep_costs
 stop_all
 started=()
 

@@ -22,7 +22,8 @@ constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
 
 class SessionHolds final : public SessionWatch {
 public:
-    SessionHolds(Bus& session, Bus* system, IdleNews& news) : session(session), system(system), news(news)
+    SessionHolds(Bus& session, Bus* system, IdleNews& news)
+        : session(session), system(system), held(news, IdleWatch::Event::Held, IdleWatch::Event::Released)
     {
         if (system != nullptr) {
             watchChanges(*system, "/org/freedesktop/login1", &SessionHolds::onLogind);
@@ -157,22 +158,14 @@ private:
         SD_BUS_VTABLE_END,
     };
 
-    void set(Hold hold, bool on)
-    {
-        const unsigned before = held;
-        held = on ? held | hold : held & ~static_cast<unsigned>(hold);
-        if ((before == 0) != (held == 0)) {
-            news.push_back(held != 0 ? IdleWatch::Event::Held : IdleWatch::Event::Released);
-        }
-    }
+    void set(Hold hold, bool on) { held.set(hold, on); }
 
     Bus& session;
     Bus* system;
-    IdleNews& news;
     std::vector<BusSlot> slots;
     std::map<std::uint32_t, std::string> inhibitors;
     std::uint32_t lastCookie = 0;
-    unsigned held = 0;
+    AnyOf held;
 };
 
 }

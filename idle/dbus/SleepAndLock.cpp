@@ -30,7 +30,8 @@ constexpr std::int32_t firstSleepingMode = 1;
 // serves it) and logind (the session's LockedHint, which both desktops' lockers set) tell it.
 class SleepAndLock final : public SessionWatch {
 public:
-    SleepAndLock(Bus& session, Bus* system, IdleNews& news) : session(session), system(system), news(news)
+    SleepAndLock(Bus& session, Bus* system, IdleNews& news)
+        : session(session), system(system), news(news), locks(news, IdleWatch::Event::Locked, IdleWatch::Event::Unlocked)
     {
         watchProperties(session, displayConfigPath, &SleepAndLock::onDisplayConfig);
         readPowerSaveMode();
@@ -165,14 +166,7 @@ private:
         set(LogindLocked, locked != 0);
     }
 
-    void set(Lock lock, bool on)
-    {
-        const unsigned before = locks;
-        locks = on ? locks | lock : locks & ~static_cast<unsigned>(lock);
-        if ((before == 0) != (locks == 0)) {
-            news.push_back(locks != 0 ? IdleWatch::Event::Locked : IdleWatch::Event::Unlocked);
-        }
-    }
+    void set(Lock lock, bool on) { locks.set(lock, on); }
 
     Bus& session;
     Bus* system;
@@ -180,7 +174,7 @@ private:
     std::vector<BusSlot> slots;
     std::string sessionPath;
     bool asleep = false;
-    unsigned locks = 0;
+    AnyOf locks;
 };
 
 }

@@ -318,30 +318,28 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
                        environment, dir.path(), 5s);
         EXPECT_EQ(result.status, 0) << result.err;
     };
-    const struct {
-        const char* shield;
-        const char* name;
-    } shields[] = {{"gnome", "org.gnome.ScreenSaver"}, {"kde", "org.freedesktop.ScreenSaver"}, {nullptr, nullptr}};
-    for (const auto& each : shields) {
-        SCOPED_TRACE(each.shield != nullptr ? each.shield : "logind");
-        std::unique_ptr<Process> shield;
-        if (each.shield != nullptr) {
-            shield = std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, "shield", each.shield},
-                                               environment, dir.path());
-            ASSERT_EQ(shield->readLine(10s), "ready");
-            ASSERT_TRUE(servedOnBus(each.name, environment, dir.path()));
-        }
+    // The desktops' shields are there before the watcher, as the desktop is.
+    std::vector<std::unique_ptr<Process>> shields;
+    for (const auto& [shield, name] : {std::pair{"gnome", "org.gnome.ScreenSaver"}, {"kde", "org.freedesktop.ScreenSaver"}}) {
+        shields.push_back(std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, "shield", shield},
+                                                    environment, dir.path()));
+        ASSERT_EQ(shields.back()->readLine(10s), "ready");
+        ASSERT_TRUE(servedOnBus(name, environment, dir.path()));
+    }
+    display.client({"xdotool", "mousemove_relative", "1", "1"});
+    startWatcher(environment);
+    const char* names[] = {"GNOME Shell's shield", "KDE's screen locker", "logind's LockedHint"};
+    for (std::size_t each = 0; each < 3; ++each) {
+        SCOPED_TRACE(names[each]);
         const auto lock = [&](bool up) {
-            if (shield) {
-                kill(shield->pid(), SIGUSR1);
-                EXPECT_EQ(shield->readLine(5s), up ? "up" : "down");
+            if (each < shields.size()) {
+                kill(shields[each]->pid(), SIGUSR1);
+                EXPECT_EQ(shields[each]->readLine(5s), up ? "up" : "down");
             } else {
                 lockedHint(up);
             }
         };
-        display.client({"xdotool", "mousemove_relative", "1", "1"});
-        startWatcher(environment);
-        ASSERT_TRUE(saverStarts());
+        ASSERT_TRUE(saverStarts()) << "no saver at the idle time before the lock, or a delay after the last one went";
         lock(true);
         EXPECT_TRUE(saverGone(1500ms)) << "the saver went on behind the lock";
         std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
@@ -349,12 +347,11 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
         lock(false);
         std::this_thread::sleep_for(800ms);
         EXPECT_EQ(savers(), 0u) << "a saver started at once when the lock went";
-        EXPECT_TRUE(saverStarts()) << "no saver a delay after the lock went";
-        expectStopEndsTheSaver(false);
-        if (shield) {
-            kill(shield->pid(), SIGTERM);
-            shield->wait(5s);
-        }
+    }
+    expectStopEndsTheSaver(false);
+    for (const std::unique_ptr<Process>& shield : shields) {
+        kill(shield->pid(), SIGTERM);
+        shield->wait(5s);
     }
     kill(logind.pid(), SIGTERM);
     logind.wait(5s);

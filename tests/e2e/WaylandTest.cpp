@@ -291,6 +291,22 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
     idleStartsItAndResumeEndsIt(1);
 }
 
+// The README's swayidle line that ends the saver when the outputs go off: the saver is gone at
+// that timeout, with nobody there to press a key (sway's virtual outputs stay on: Debian 12's
+// wlroots cannot turn them off, so only the saver's end is seen).
+TEST_F(OnSway, SwayidlesDisplayOffLineEndsIt)
+{
+    const std::string off = "pkill -TERM -x mosaicDrift; swaymsg \"output * dpms off\"";
+    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", program().string() + " /s", "resume",
+                                 "pkill -TERM -x mosaicDrift", "timeout", "3", off, "resume", "swaymsg \"output * dpms on\""}),
+                 client(), dir.path());
+    EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 1; }));
+    EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).empty(); })) << "the saver went on with the outputs off";
+    kill(idle.pid(), SIGTERM);
+    const ProcessResult log = idle.wait(5s);
+    EXPECT_NE(log.err.find("Cmd exec " + off), std::string::npos) << log.err;
+}
+
 // The idle watcher instead of swayidle, through sway's org_kde_kwin_idle, on a session bus of
 // the unprivileged user's own.
 TEST_F(OnSway, TheIdleWatcherStartsItAndAKeyEndsIt)
