@@ -11,7 +11,8 @@
 # tests need while the program builds; the Windows build's packages, the Windows build and the
 # sanitizer build run at the lowest priority while the desktop tests mostly wait for their
 # servers; the Windows tests, which mostly wait for wine, start as soon as their build is there,
-# at the same lowest priority, beside the tests that follow and the sanitizer build.
+# at the same lowest priority, beside the tests that follow, and the sanitizer build then takes
+# only the processor that nothing else wants.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -55,7 +56,8 @@ rm -f build-windows/built
     ensure_packages "${WINDOWS_PACKAGES[@]}"
     scripts/windows.sh
     touch build-windows/built
-    cmake --preset sanitize && cmake --build --preset sanitize -j "$jobs"
+    # Below the Windows tests too: the processor that nothing else wants.
+    chrt --idle 0 cmake --preset sanitize && chrt --idle 0 cmake --build --preset sanitize -j "$jobs"
 ) >build/other-builds.log 2>&1 &
 builds=$!
 background+=("$builds")

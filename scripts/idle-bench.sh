@@ -160,6 +160,26 @@ asleep_costs() {
     wait "$watcher" || true
 }
 
+# With idleDelay = 1: the seconds from the input that ends a saver to the next saver, which the
+# watcher counts from that input (the saver takes half a second to go on Mutter).
+next_after_input() {
+    printf 'xRes = 0\nyRes = 0\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\nidleDelay = 1\n' \
+        >"$work/s/saver/mosaicDrift.conf"
+    "$work/s/saver/mosaicDrift-idle" 2>>"$work/watcher.log" &
+    local watcher=$! input
+    for _ in $(seq "$runs"); do
+        until pgrep -P "$watcher" -x mosaicDrift >/dev/null; do sleep 0.01; done
+        sleep 1
+        "$helper" gnome-input motion
+        input=$(now)
+        while pgrep -P "$watcher" -x mosaicDrift >/dev/null; do sleep 0.01; done
+        until pgrep -P "$watcher" -x mosaicDrift >/dev/null; do sleep 0.01; done
+        echo "$(now) $input" | awk '{ printf "%.2f\n", $1 - $2 }'
+    done
+    kill -TERM "$watcher"
+    wait "$watcher" || true
+}
+
 echo "== GNOME Shell 43, headless, 1024 x 768"
 session
 for template in logind upower; do
@@ -175,6 +195,8 @@ export WAYLAND_DISPLAY=idle-bench XDG_CURRENT_DESKTOP=GNOME
 echo "seconds from the idle deadline to the mosaic, $runs runs:"
 deadline_to_mosaic '"$helper" gnome-input motion' gnome_picture
 waiting_costs
+echo "seconds from the input that ended a saver to the next saver, idleDelay = 1, $runs runs:"
+next_after_input
 asleep_costs
 stop_all
 started=()
