@@ -8,11 +8,10 @@
 # each stage picks its tests by label.
 #
 # Each stage goes where it costs least: what the build needs is installed first and what the
-# tests need while the program builds; the Windows build's packages, the Windows build and the
-# sanitizer build run at the lowest priority while the desktop tests mostly wait for their
-# servers; the Windows tests, which mostly wait for wine, start as soon as their build is there,
-# at the same lowest priority, beside the tests that follow, and the sanitizer build then takes
-# only the processor that nothing else wants.
+# tests need while the program builds; the Windows build's packages, the Windows build and then
+# the Windows tests, which mostly wait for wine, run at the lowest priority while the desktop
+# tests mostly wait for their servers; the sanitizer build beside them, on the processor that
+# nothing else wants.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -45,36 +44,28 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 wait_for "$packages" build/packages.log "installing the packages"
 
-# The Windows build's packages, the build (SDL for Windows once, then the .scr) and the sanitizer
-# build, one after the other at the lowest priority, while the tests below mostly wait for their
-# servers.
+# Beside the tests below, which mostly wait for their servers: the Windows build's packages, the
+# build (SDL for Windows once, then the .scr) and the Windows tests, which mostly wait for wine,
+# at the lowest priority: below every test of the stages that follow, some of which time how
+# fast a stop request ends the saver (what they run as nobody lies in scratch folders of their
+# own, so the closed checkout is no matter). And the sanitizer build, on the processor that
+# nothing else wants.
 mkdir -p build-windows build-sanitize
-rm -f build-windows/built
 (
     renice -n 19 -p "$BASHPID" >/dev/null
     ionice -c 3 -p "$BASHPID" 2>/dev/null || true
     ensure_packages "${WINDOWS_PACKAGES[@]}"
     scripts/windows.sh
-    touch build-windows/built
-    # Below the Windows tests too: the processor that nothing else wants.
-    chrt --idle 0 cmake --preset sanitize && chrt --idle 0 cmake --build --preset sanitize -j "$jobs"
-) >build/other-builds.log 2>&1 &
-builds=$!
-background+=("$builds")
-# The Windows tests, once their build is there, at the same lowest priority: below every test
-# of the stages that follow, some of which time how fast a stop request ends the saver. What
-# they run as nobody lies in scratch folders of their own, so the closed checkout is no matter.
-(
-    renice -n 19 -p "$BASHPID" >/dev/null
-    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
-    until [ -e build-windows/built ]; do
-        kill -0 "$builds" 2>/dev/null || { echo "mosaicDrift: the Windows build failed (build/other-builds.log)"; exit 1; }
-        sleep 1
-    done
     exec ctest --preset windows -j "$jobs"
 ) >build-windows/tests.log 2>&1 &
 windows=$!
 background+=("$windows")
+(
+    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
+    chrt --idle 0 cmake --preset sanitize && chrt --idle 0 cmake --build --preset sanitize -j "$jobs"
+) >build/sanitize-build.log 2>&1 &
+sanitize_build=$!
+background+=("$sanitize_build")
 
 # What the tests run as the user nobody must not depend on where the checkout lies: as root,
 # the checkout is closed to other users while they run, so that anything they reach in it fails.
@@ -93,8 +84,8 @@ echo "== unit, program and X11 tests on the classic SDL 1.2 runtime (the same bi
 scripts/classic-sdl.sh >/dev/null
 ctest --preset classic -j "$jobs"
 
-echo "== the sanitizer build (the Windows tests run meanwhile)"
-wait_for "$builds" build/other-builds.log "the Windows or the sanitizer build"
+echo "== the sanitizer build (the Windows build and tests run meanwhile)"
+wait_for "$sanitize_build" build/sanitize-build.log "the sanitizer build"
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset sanitize -j "$jobs"
