@@ -52,7 +52,7 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
     case Event::Asleep:
     case Event::Locked:
         (event == Event::Asleep ? asleep : locked) = true;
-        return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
+        return state == State::Running ? endSaver(State::Ending, now, unseenPatience) : std::vector<Action>{};
     case Event::Awake:
         asleep = false;
         return {};
@@ -70,10 +70,10 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
     return {};
 }
 
-std::vector<IdleWatch::Action> IdleWatch::endSaver(State next, Moment now)
+std::vector<IdleWatch::Action> IdleWatch::endSaver(State next, Moment now, std::chrono::milliseconds wait)
 {
     state = next;
-    due = now + patience;
+    due = now + wait;
     return {Action::EndSaver};
 }
 

@@ -64,6 +64,10 @@ public:
 
     // How long a saver asked to end may take before it is killed.
     static constexpr std::chrono::milliseconds patience{3000};
+    // The same when nobody sees the saver (the display asleep, the desktop locked): a saver
+    // killed then costs nobody anything, and it must cost nothing soon (on a sleeping GNOME
+    // Shell a saver takes up to 2.7 s to go after SIGTERM).
+    static constexpr std::chrono::milliseconds unseenPatience{1000};
 
     // What to do on `event` at `now`.
     std::vector<Action> step(Event event, Moment now);
@@ -82,7 +86,7 @@ private:
         // Asked to end because the program stops; exiting once it has ended.
         Stopping,
     };
-    std::vector<Action> endSaver(State next, Moment now);
+    std::vector<Action> endSaver(State next, Moment now, std::chrono::milliseconds wait = patience);
     // Whether nobody would see a saver now.
     bool unseen() const { return asleep || locked; }
 

@@ -135,25 +135,27 @@ asleep_costs() {
     echo "the saver's CPU while it shows: $(awk -v t="$(( after - before ))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz / 5 }') CPU-s/s"
     "$helper" power-save 3
     slept=$(now)
-    # Whatever CPU the savers use from here on: each sample adds what they used since the last.
-    local used=0 last
+    # Whatever CPU the savers use in the 10 s from here: each sample adds what they used since the last.
+    local used=0 last current
     last=$(saver_ticks "$watcher")
     gone=""
-    for _ in $(seq 1000); do
-        sleep 0.01
+    while :; do
+        sleep 0.05
         if [ -z "$gone" ] && ! pgrep -P "$watcher" -x mosaicDrift >/dev/null; then
             gone=$(now)
-            break
         fi
-        local current
         current=$(saver_ticks "$watcher")
-        [ "$current" -gt "$last" ] && used=$(( used + current - last ))
+        if [ "$current" -gt "$last" ]; then used=$(( used + current - last )); fi
         last=$current
+        if awk -v s="$slept" -v n="$(now)" 'BEGIN { exit !(n - s >= 10) }'; then break; fi
     done
-    sleep "$(awk -v s="$slept" -v n="$(now)" 'BEGIN { r = 10 - (n - s); print (r > 0 ? r : 0) }')"
     local savers
-    savers=$(pgrep -P "$watcher" -x mosaicDrift | wc -l)
-    echo "from the display's sleep to no saver: ${gone:+$(awk -v a="$gone" -v b="$slept" 'BEGIN { printf "%.2f s", a - b }')}${gone:-still running after 10 s}"
+    savers=$(pgrep -c -P "$watcher" -x mosaicDrift || true)
+    if [ -n "$gone" ]; then
+        echo "from the display's sleep to no saver: $(awk -v a="$gone" -v b="$slept" 'BEGIN { printf "%.2f s", a - b }')"
+    else
+        echo "from the display's sleep to no saver: still running after 10 s"
+    fi
     echo "the savers' CPU over the 10 s after the sleep: $(awk -v t="$used" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz / 10 }') CPU-s/s; savers running at its end: $savers"
     "$helper" power-save 0
     kill -TERM "$watcher"

@@ -76,7 +76,7 @@ TEST_P(IdleWatchScenario, DoesWhatTheSessionCallsFor)
     EXPECT_EQ(run(GetParam().happenings), GetParam().expected);
 }
 
-// The patience is 3000 ms.
+// The patience is 3000 ms; 1000 ms when nobody sees the saver.
 const Scenario scenarios[] = {
     {"IdleStartsActivityEnds",
      {{0, Event::Idle}, {100, Event::Active}, {150, Event::Ended}},
@@ -125,9 +125,13 @@ const Scenario scenarios[] = {
     {"AsleepWhileTheSaverRunsEndsIt",
      {{0, Event::Idle}, {100, Event::Asleep}, {150, Event::Ended}, {5150, Event::Idle}},
      "0:start 100:end"},
+    // Nobody sees it: killed after a second.
     {"AsleepTheStubbornSaverIsKilled",
      {{0, Event::Idle}, {100, Event::Asleep}, {3500, Event::Ended}},
-     "0:start 100:end 3100:kill"},
+     "0:start 100:end 1100:kill"},
+    {"LockedTheStubbornSaverIsKilled",
+     {{0, Event::Idle}, {100, Event::Locked}, {1200, Event::Ended}},
+     "0:start 100:end 1100:kill"},
     {"AsleepWhileWaitingNoSaverStarts",
      {{0, Event::Asleep}, {100, Event::Idle}, {9000, Event::Released}, {14000, Event::Idle}},
      "9000:restart"},
