@@ -20,22 +20,19 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
     case Event::Active:
         return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
     case Event::Ended:
-    case Event::Failed:
+    case Event::Failed: {
         due = Moment::max();
         if (state == State::Stopping) {
             return {Action::Exit};
         }
-        // A saver ended for activity, sleep or a lock: the idle source counts the next delay from
-        // the activity itself.
-        if (state == State::Ending) {
-            state = State::Waiting;
-            return {};
-        }
+        // A saver asked to end (activity, sleep, a lock): the idle source counts the next delay
+        // from the activity itself. One that ended on its own (killed, crashed) comes back one
+        // delay later; one that failed waits for the next idle time, after activity, so that it
+        // is not started again and again.
+        const bool onItsOwn = state == State::Running;
         state = State::Waiting;
-        // A saver that ended without activity (killed, crashed) comes back one delay later; one
-        // that failed waits for the next idle time, after activity, so that it is not started
-        // again and again.
-        return event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+        return onItsOwn && event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+    }
     case Event::Stop:
         switch (state) {
         case State::Waiting:

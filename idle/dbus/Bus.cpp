@@ -41,16 +41,10 @@ std::string Bus::pump()
     return {};
 }
 
-bool Bus::hasOwner(const char* name) const
+BusSlot Bus::onPropertiesChanged(const char* path, sd_bus_message_handler_t handler, void* data)
 {
-    sd_bus_error error{};
-    sd_bus_message* reply = nullptr;
-    int has = 0;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", &error, &reply, "s", name) >= 0) {
-        sd_bus_message_read(reply, "b", &has);
-    }
-    sd_bus_message_unref(reply);
-    sd_bus_error_free(&error);
-    return has != 0;
+    BusSlot slot;
+    sd_bus_match_signal(bus, slot.out(), nullptr, path, "org.freedesktop.DBus.Properties", "PropertiesChanged", handler,
+                        data);
+    return slot;
 }

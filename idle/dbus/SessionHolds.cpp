@@ -26,10 +26,10 @@ public:
         : session(session), system(system), held(news, IdleWatch::Event::Held, IdleWatch::Event::Released)
     {
         if (system != nullptr) {
-            watchChanges(*system, "/org/freedesktop/login1", &SessionHolds::onLogind);
+            slots.push_back(system->onPropertiesChanged("/org/freedesktop/login1", &SessionHolds::onLogind, this));
             readLogind();
         }
-        watchChanges(session, "/org/gnome/SessionManager", &SessionHolds::onGnomeSession);
+        slots.push_back(session.onPropertiesChanged("/org/gnome/SessionManager", &SessionHolds::onGnomeSession, this));
         readGnomeSession();
         sd_bus_match_signal(session.get(), slots.emplace_back().out(), nullptr,
                             "/org/kde/Solid/PowerManagement/PolicyAgent", "org.kde.Solid.PowerManagement.PolicyAgent",
@@ -41,14 +41,6 @@ public:
     }
 
 private:
-    // Any change of the properties at `path` is read again whole: changes are rare, and some
-    // services tell only that a property changed, not its value.
-    void watchChanges(Bus& bus, const char* path, sd_bus_message_handler_t handler)
-    {
-        sd_bus_match_signal(bus.get(), slots.emplace_back().out(), nullptr, path, "org.freedesktop.DBus.Properties",
-                            "PropertiesChanged", handler, this);
-    }
-
     static int onLogind(sd_bus_message*, void* self, sd_bus_error*)
     {
         static_cast<SessionHolds*>(self)->readLogind();
@@ -94,15 +86,9 @@ private:
     void readPowerManagement()
     {
         constexpr const char* agent = "org.kde.Solid.PowerManagement.PolicyAgent";
-        sd_bus_message* reply = nullptr;
-        int held = 0;
-        if (session.hasOwner(agent) && sd_bus_call_method(session.get(), agent, "/org/kde/Solid/PowerManagement/PolicyAgent",
-                                                          agent, "HasInhibition", nullptr, &reply, "u",
-                                                          kdeScreenSettingsPolicy) >= 0) {
-            sd_bus_message_read(reply, "b", &held);
-        }
-        sd_bus_message_unref(reply);
-        set(PowerManagement, held != 0);
+        set(PowerManagement, session.hasOwner(agent) &&
+                                 session.answersYes(agent, "/org/kde/Solid/PowerManagement/PolicyAgent", agent,
+                                                    "HasInhibition", "u", kdeScreenSettingsPolicy));
     }
 
     // Where no desktop serves org.freedesktop.ScreenSaver, the watcher does: a video player's

@@ -33,7 +33,7 @@ public:
     SleepAndLock(Bus& session, Bus* system, IdleNews& news)
         : session(session), system(system), news(news), locks(news, IdleWatch::Event::Locked, IdleWatch::Event::Unlocked)
     {
-        watchProperties(session, displayConfigPath, &SleepAndLock::onDisplayConfig);
+        slots.push_back(session.onPropertiesChanged(displayConfigPath, &SleepAndLock::onDisplayConfig, this));
         readPowerSaveMode();
 
         watchShield(gnomeScreenSaver, "/org/gnome/ScreenSaver", &SleepAndLock::onGnomeShield);
@@ -48,19 +48,13 @@ public:
         if (system != nullptr) {
             sessionPath = logindSession();
             if (!sessionPath.empty()) {
-                watchProperties(*system, sessionPath.c_str(), &SleepAndLock::onLogindSession);
+                slots.push_back(system->onPropertiesChanged(sessionPath.c_str(), &SleepAndLock::onLogindSession, this));
                 readLockedHint();
             }
         }
     }
 
 private:
-    void watchProperties(Bus& bus, const char* path, sd_bus_message_handler_t handler)
-    {
-        sd_bus_match_signal(bus.get(), slots.emplace_back().out(), nullptr, path, "org.freedesktop.DBus.Properties",
-                            "PropertiesChanged", handler, this);
-    }
-
     void watchShield(const char* interface, const char* path, sd_bus_message_handler_t handler)
     {
         sd_bus_match_signal(session.get(), slots.emplace_back().out(), nullptr, path, interface, "ActiveChanged",
@@ -106,14 +100,7 @@ private:
 
     void readShield(const char* name, const char* path, Lock lock)
     {
-        sd_bus_message* reply = nullptr;
-        int active = 0;
-        if (session.hasOwner(name) &&
-            sd_bus_call_method(session.get(), name, path, name, "GetActive", nullptr, &reply, "") >= 0) {
-            sd_bus_message_read(reply, "b", &active);
-        }
-        sd_bus_message_unref(reply);
-        set(lock, active != 0);
+        set(lock, session.hasOwner(name) && session.answersYes(name, path, name, "GetActive", ""));
     }
 
     void shieldChanged(sd_bus_message* message, Lock lock)

@@ -220,6 +220,24 @@ protected:
         return environment;
     }
 
+    // The logind stand-in (python3-dbusmock's template) on `system`, once it answers; the
+    // environment then names that bus for the watcher.
+    std::unique_ptr<Process> standInLogind(const TestBus& system, Environment& environment) const
+    {
+        environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address);
+        auto logind = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+            environment, dir.path());
+        EXPECT_TRUE(waitUntil(10s, [&] {
+            return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                               "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"},
+                              environment, dir.path(), 5s)
+                       .status
+                == 0;
+        }, 100ms));
+        return logind;
+    }
+
     VirtualDisplay display;
 };
 
@@ -255,15 +273,7 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
 {
     TestBus system(dir / "system-bus");
     Environment environment = onDisplay();
-    environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address);
-    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, environment, dir.path());
-    ASSERT_TRUE(waitUntil(10s, [&] {
-        return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                           "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"},
-                          environment, dir.path(), 5s)
-                   .status
-            == 0;
-    }, 100ms));
+    const std::unique_ptr<Process> logind = standInLogind(system, environment);
     const struct {
         const char* hold;
         int release;
@@ -287,8 +297,8 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
         kill(held->pid(), SIGTERM);
         held->wait(5s);
     }
-    kill(logind.pid(), SIGTERM);
-    logind.wait(5s);
+    kill(logind->pid(), SIGTERM);
+    logind->wait(5s);
 }
 
 // Nobody sees a saver behind the desktop's lock or blank shield: up, it ends the saver within a
@@ -300,16 +310,14 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
 {
     TestBus system(dir / "system-bus");
     Environment environment = onDisplay();
-    environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address).set("XDG_SESSION_ID", "c1");
-    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, environment, dir.path());
-    ASSERT_TRUE(waitUntil(10s, [&] {
-        return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                           "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
-                           "string:seat0", "uint32:" + std::to_string(getuid()), "string:user", "boolean:true"},
-                          environment, dir.path(), 5s)
-                   .status
-            == 0;
-    }, 100ms));
+    environment.set("XDG_SESSION_ID", "c1");
+    const std::unique_ptr<Process> logind = standInLogind(system, environment);
+    ASSERT_EQ(runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                          "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1", "string:seat0",
+                          "uint32:" + std::to_string(getuid()), "string:user", "boolean:true"},
+                         environment, dir.path(), 5s)
+                  .status,
+              0);
     const auto lockedHint = [&](bool locked) {
         const ProcessResult result =
             runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
@@ -353,8 +361,8 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
         kill(shield->pid(), SIGTERM);
         shield->wait(5s);
     }
-    kill(logind.pid(), SIGTERM);
-    logind.wait(5s);
+    kill(logind->pid(), SIGTERM);
+    logind->wait(5s);
 }
 
 // A changed idleDelay takes effect with the watcher running, counted from the next activity:
