@@ -48,6 +48,13 @@ std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindo
     return std::make_unique<SdlSurface>(settings.xRes, settings.yRes, settings.bpp, SdlSurface::Mode::FullScreen);
 }
 
+bool onWayland()
+{
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    return std::string_view(driver) == "wayland";
+}
+
 std::uint32_t seedFor(const std::optional<MonitorShare>& share)
 {
     const auto clock = static_cast<std::uint32_t>(std::time(nullptr));
@@ -120,7 +127,7 @@ void ScreenSaver::run()
     while (running) {
         frame();
     }
-    settle();
+    leave();
 }
 
 bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
@@ -136,7 +143,7 @@ bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
             }
         }
     }
-    settle();
+    leave();
     return false;
 }
 
@@ -146,9 +153,7 @@ bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
 // A saver stopped that soon reads what comes for a moment more before its window goes.
 void ScreenSaver::settle()
 {
-    char driver[32] = "";
-    SDL_VideoDriverName(driver, sizeof driver);
-    if (std::string_view(driver) != "wayland") {
+    if (!onWayland()) {
         return;
     }
     while (SDL_GetTicks() - openedAt < waylandSettleMs) {
@@ -156,6 +161,21 @@ void ScreenSaver::settle()
         SDL_Delay(settleLookMs);
     }
     SDL_PumpEvents();
+}
+
+// The runtime's teardown takes a full-screen window out of full screen before it goes, and waits
+// for the compositor's answer, which a compositor whose display sleeps gives only at its next
+// frame, a second later (Mutter). Asked to stop, a saver on Wayland needs none of it: the
+// compositor drops its windows with its connection, and nothing of the display's was changed
+// that would need restoring (unlike an X server's mode). So the program ends at once, as it does
+// in a host's window; a key ends it through the teardown as before.
+void ScreenSaver::leave()
+{
+    settle();
+    if (stopSignals.requested() && onWayland()) {
+        std::fflush(nullptr);
+        StopSignals::endAtOnce();
+    }
 }
 
 void ScreenSaver::frame()

@@ -68,6 +68,9 @@ private:
     bool recolourAndDraw();
     // Before the screen goes: what the display still owes a window that opened a moment ago.
     void settle();
+    // After the frames: settles, and on Wayland ends the program at once if a stop request
+    // ended them.
+    void leave();
 
     // Declared in the reverse of the teardown order: the mosaic goes first, then the surface,
     // then SDL, and the configuration store last.

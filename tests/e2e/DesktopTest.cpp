@@ -198,48 +198,102 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
 }
 
 
-// xss-lock, which starts its locker when the X server's screen saver fires. It needs a logind
-// session: here a stand-in logind (python3-dbusmock's template) on a private system bus, with a
-// session that xss-lock is pointed at by its id, since the stand-in cannot tell a process's
-// session. The saver starts after the idle time, and a key ends it.
+// xss-lock needs a logind session: here a stand-in logind (python3-dbusmock's template) on a
+// private system bus, with a session "c1" that xss-lock is pointed at by its id, since the
+// stand-in cannot tell a process's session.
+class StandInLogind {
+public:
+    explicit StandInLogind(const std::filesystem::path& dir)
+        : bus("unix:path=" + (dir / "system-bus").string()),
+          busDaemon({"dbus-daemon", "--session", "--address=" + bus, "--nofork", "--print-address"},
+                    Environment::current(), dir)
+    {
+        if (busDaemon.readLine(10s).empty()) {
+            return;
+        }
+        logind = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+            onBus(Environment::current()), dir);
+        for (int tries = 0; tries < 100 && !ready; ++tries) {
+            ready = runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                                "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
+                                "string:seat0", "uint32:" + std::to_string(geteuid()), "string:user", "boolean:true"},
+                               onBus(Environment::current()), dir, 5s)
+                        .status
+                == 0;
+            if (!ready) {
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+    }
+
+    ~StandInLogind()
+    {
+        for (Process* started : {logind.get(), &busDaemon}) {
+            if (started != nullptr) {
+                kill(started->pid(), SIGTERM);
+                started->wait(10s);
+            }
+        }
+    }
+
+    Environment onBus(Environment environment) const
+    {
+        environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
+        return environment;
+    }
+
+    const std::string bus;
+    bool ready = false;
+
+private:
+    Process busDaemon;
+    std::unique_ptr<Process> logind;
+};
+
+// xss-lock, which starts its locker when the X server's screen saver fires: the saver starts
+// after the idle time, and a key ends it.
 TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
 {
     writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
-    const std::string bus = "unix:path=" + (dir / "system-bus").string();
-    Process busDaemon({"dbus-daemon", "--session", "--address=" + bus, "--nofork", "--print-address"},
-                      Environment::current(), dir.path());
-    ASSERT_FALSE(busDaemon.readLine(10s).empty());
-    Environment onBus = Environment::current();
-    onBus.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
-    Process logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, onBus, dir.path());
-    bool sessionAdded = false;
-    for (int tries = 0; tries < 100 && !sessionAdded; ++tries) {
-        sessionAdded = runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                                   "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
-                                   "string:seat0", "uint32:" + std::to_string(geteuid()), "string:user", "boolean:true"},
-                                  onBus, dir.path(), 5s)
-                           .status
-            == 0;
-        if (!sessionAdded) {
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    ASSERT_TRUE(sessionAdded);
-
+    const StandInLogind logind(dir.path());
+    ASSERT_TRUE(logind.ready);
     display.client({"xset", "s", "2"});
-    Environment environment = display.environment(dir / "home");
-    environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
-    Process locker({"xss-lock", "--session=c1", "--", program().string(), "/s"}, environment, dir.path());
+    Process locker({"xss-lock", "--session=c1", "--", program().string(), "/s"},
+                   logind.onBus(display.environment(dir / "home")), dir.path());
     waitUntil(10s, [&] { return !runningProgram(program()).empty(); });
     ASSERT_EQ(runningProgram(program()).size(), 1u);
     ASSERT_TRUE(colourShows(0, 0, 320, 240));
     display.client({"xdotool", "key", "space"});
     waitUntil(2s, [&] { return runningProgram(program()).empty(); });
     EXPECT_TRUE(runningProgram(program()).empty());
-    for (Process* started : {&locker, &logind, &busDaemon}) {
-        kill(started->pid(), SIGTERM);
-        started->wait(10s);
-    }
+    kill(locker.pid(), SIGTERM);
+    locker.wait(10s);
 }
 
+// The README's xss-lock line that ends the saver when the display goes off: the saver is the
+// notifier, started at the idle time, and the "locker" one cycle later turns the display off,
+// which xss-lock ends the notifier for (SIGTERM). Pointer motion before then ends it too
+// (xss-lock's SIGHUP). This X server has no DPMS, so the xset of the line fails here, unseen.
+TEST_F(Desktop, XssLocksDisplayOffLineEndsIt)
+{
+    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    const StandInLogind logind(dir.path());
+    ASSERT_TRUE(logind.ready);
+    Process locker({"xss-lock", "--session=c1", "-n", program().string() + " /s", "--", "xset", "dpms", "force", "off"},
+                   logind.onBus(display.environment(dir / "home")), dir.path());
+    // Motion while it shows: the X server's screen saver ends, and xss-lock ends the saver.
+    display.client({"xset", "s", "2", "30"});
+    ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(program()).size() == 1; }));
+    ASSERT_TRUE(colourShows(0, 0, 320, 240));
+    display.client({"xdotool", "mousemove_relative", "5", "5"});
+    EXPECT_TRUE(waitUntil(2s, [&] { return runningProgram(program()).empty(); })) << "motion did not end it";
+    // Left alone: the display's turn one cycle after the saver came.
+    display.client({"xset", "s", "2", "2"});
+    ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(program()).size() == 1; }));
+    EXPECT_TRUE(waitUntil(4s, [&] { return runningProgram(program()).empty(); }))
+        << "the saver went on when the display was turned off";
+    kill(locker.pid(), SIGTERM);
+    locker.wait(10s);
+}
 }

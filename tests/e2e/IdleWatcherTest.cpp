@@ -669,6 +669,29 @@ TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// A saver asked to stop while the display sleeps ends within the second by itself: the runtime's
+// way out of full screen would wait for a sleeping GNOME Shell's next frame, a second away.
+TEST_F(IdleOnGnomeShell, ASaverAskedToStopWhileTheDisplaySleepsEndsWithinTheSecond)
+{
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(helper({"gnome-leave-overview"}, shellSession()).status, 0);
+    Environment environment = shellSession();
+    environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
+    for (int run = 0; run < 3; ++run) {
+        Process saver({program().string(), "/s"}, environment, dir.path());
+        ASSERT_TRUE(waitUntil(10s, [&] { return saver.catches(SIGTERM); }, 20ms));
+        // Its window shown for a while, as a saver's is when the desktop blanks.
+        std::this_thread::sleep_for(2s);
+        ASSERT_EQ(helper({"power-save", "3"}, shellSession()).status, 0);
+        std::this_thread::sleep_for(500ms);
+        kill(saver.pid(), SIGTERM);
+        const ProcessResult result = saver.wait(1s);
+        EXPECT_FALSE(result.timedOut) << "run " << run << ": the saver took more than a second to end";
+        EXPECT_EQ(result.status, 0) << "run " << run << ": " << result.err;
+        ASSERT_EQ(helper({"power-save", "0"}, shellSession()).status, 0);
+    }
+}
+
 // ---- KDE Plasma: KWin's ext_idle_notifier_v1; input through its fake-input protocol; power
 // management's holds through a stand-in for its policy agent; a window's Wayland idle inhibitor.
 
