@@ -62,6 +62,7 @@ public:
         switch (event.kind) {
         case ProcessEvent::Kind::Ended:
             running = -1;
+            session.idle().saverRuns(false);
             if (event.end.signal == 0 && event.end.status != 0) {
                 std::cerr << "mosaicDrift-idle: the saver failed (status " << event.end.status << ")";
                 if (const std::string said = withoutLineEnds(event.end.err); !said.empty()) {
@@ -112,6 +113,7 @@ private:
             return false;
         }
         running = started.process;
+        session.idle().saverRuns(true);
         return true;
     }
 

@@ -34,6 +34,9 @@ public:
     // Takes a new delay, counted from the last activity while the session is not idle yet, and
     // otherwise from the next activity.
     virtual void changeDelay(std::chrono::milliseconds delay) = 0;
+    // Whether a saver runs now: a source that must ask whether the display sleeps asks while one
+    // does.
+    virtual void saverRuns(bool) {}
 };
 
 // Something the watcher keeps track of on a connection of the session, such as the holds on

@@ -1,8 +1,12 @@
 #include "idle/LinuxIdle.h"
+#include "idle/PowerLook.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 #include <X11/extensions/sync.h>
 
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,11 +29,18 @@ std::int64_t plainValue(const XSyncValue& value)
 
 // The X server's idle time, the IDLETIME counter in milliseconds, watched by two alarms and
 // never polled: one when the counter rises past the idle mark, one when input brings it back.
+// Where the server has DPMS, whether the display sleeps is asked as PowerLook says, at the pace
+// of a timer that the watcher's wait hears with the connection (both in one epoll set).
 class X11IdleSource final : public IdleDisplay {
 public:
     X11IdleSource(Display* display, XSyncCounter counter, int eventBase, std::chrono::milliseconds delay, IdleNews& news)
         : display(display), counter(counter), eventBase(eventBase), delay(delay.count()), news(news)
     {
+        int dpmsEvents = 0;
+        int dpmsErrors = 0;
+        if (DPMSQueryExtension(display, &dpmsEvents, &dpmsErrors) && DPMSCapable(display)) {
+            openPaceTimer();
+        }
     }
 
     ~X11IdleSource() override
@@ -37,6 +48,11 @@ public:
         for (XSyncAlarm alarm : {idleAlarm, activeAlarm}) {
             if (alarm != None) {
                 XSyncDestroyAlarm(display, alarm);
+            }
+        }
+        for (int open : {listened, paceTimer}) {
+            if (open >= 0) {
+                close(open);
             }
         }
         XCloseDisplay(display);
@@ -69,10 +85,20 @@ public:
         }
     }
 
-    int descriptor() const override { return ConnectionNumber(display); }
+    void saverRuns(bool runs) override
+    {
+        power.saverRuns(runs);
+        keepPace();
+    }
+
+    int descriptor() const override { return listened >= 0 ? listened : ConnectionNumber(display); }
 
     std::string pump() override
     {
+        std::uint64_t expired = 0;
+        if (paceTimer >= 0 && read(paceTimer, &expired, sizeof expired) == sizeof expired) {
+            lookAtPower();
+        }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -87,11 +113,15 @@ public:
                 // Idle: the next input, whenever it comes, brings the counter below this mark.
                 setAlarm(activeAlarm, XSyncNegativeTransition, plainValue(alarmed.counter_value) - 1);
                 idle = true;
+                // Before a saver would start: a display asleep is told first.
+                lookAtPower();
                 news.push_back(IdleWatch::Event::Idle);
             } else if (alarmed.alarm == activeAlarm) {
                 idle = false;
                 setAlarm(idleAlarm, XSyncPositiveTransition, delay);
                 news.push_back(IdleWatch::Event::Active);
+                // Input wakes a sleeping display.
+                lookAtPower();
             }
         }
         XFlush(display);
@@ -99,6 +129,61 @@ public:
     }
 
 private:
+    // The timer and, since the watcher's wait listens on one descriptor, an epoll set of the
+    // timer and the connection; without them the display's power is never asked.
+    void openPaceTimer()
+    {
+        paceTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        listened = epoll_create1(EPOLL_CLOEXEC);
+        bool added = paceTimer >= 0 && listened >= 0;
+        for (int each : {ConnectionNumber(display), paceTimer}) {
+            epoll_event wanted{};
+            wanted.events = EPOLLIN;
+            wanted.data.fd = each;
+            added = added && epoll_ctl(listened, EPOLL_CTL_ADD, each, &wanted) == 0;
+        }
+        if (!added) {
+            for (int* open : {&listened, &paceTimer}) {
+                if (*open >= 0) {
+                    close(*open);
+                    *open = -1;
+                }
+            }
+        }
+    }
+
+    void lookAtPower()
+    {
+        if (paceTimer < 0) {
+            return;
+        }
+        CARD16 level = DPMSModeOn;
+        BOOL enabled = False;
+        if (DPMSInfo(display, &level, &enabled)) {
+            if (const std::optional<IdleWatch::Event> told = power.saw(PowerLook::sleeps(level, enabled != False))) {
+                news.push_back(*told);
+            }
+        }
+        keepPace();
+    }
+
+    // Arms the timer when the looks at the pace begin and disarms it when they end.
+    void keepPace()
+    {
+        if (paceTimer < 0 || power.paced() == armed) {
+            return;
+        }
+        armed = power.paced();
+        itimerspec when{};
+        if (armed) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(PowerLook::pace);
+            when.it_value.tv_sec = static_cast<time_t>(seconds.count());
+            when.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(PowerLook::pace - seconds).count());
+            when.it_interval = when.it_value;
+        }
+        timerfd_settime(paceTimer, 0, &when, nullptr);
+    }
+
     std::int64_t idleTime() const
     {
         XSyncValue value;
@@ -144,6 +229,10 @@ private:
     XSyncAlarm activeAlarm = None;
     // Between an idle alarm and the next input.
     bool idle = false;
+    PowerLook power;
+    int paceTimer = -1;
+    int listened = -1;
+    bool armed = false;
 };
 
 // A lost connection ends the watcher with status 1, so that its unit starts it again; the saver
