@@ -65,8 +65,8 @@ public:
     // How long a saver asked to end may take before it is killed.
     static constexpr std::chrono::milliseconds patience{3000};
     // The same when nobody sees the saver (the display asleep, the desktop locked): a saver
-    // killed then costs nobody anything, and it must cost nothing soon (on a sleeping GNOME
-    // Shell a saver takes up to 2.7 s to go after SIGTERM).
+    // killed then costs nobody anything, and it must cost nothing soon (a runtime's window can
+    // wait for a sleeping compositor's next frame, a second away).
     static constexpr std::chrono::milliseconds unseenPatience{1000};
 
     // What to do on `event` at `now`.

@@ -559,7 +559,7 @@ TEST_F(IdleOnGnome, TheDisplayAsleepEndsItAndNoneStartsWhileItSleeps)
     startWatcher(desktop());
     ASSERT_TRUE(saverStarts());
     ASSERT_EQ(helper({"power-save", "3"}, session()).status, 0);
-    EXPECT_TRUE(saverGone(1500ms)) << "the saver went on with the display asleep";
+    EXPECT_TRUE(saverGone(1s)) << "the saver went on with the display asleep";
     std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
     EXPECT_EQ(savers(), 0u) << "a saver started with the display asleep";
     ASSERT_EQ(helper({"power-save", "0"}, session()).status, 0);
