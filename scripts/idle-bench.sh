@@ -3,7 +3,8 @@
 # own: the time from the idle deadline (the last input plus the delay) to the mosaic on the
 # screen, over several runs; the watcher's CPU time and memory over a minute of waiting; and on
 # GNOME Shell the saver's CPU while it shows and in the 10 s after the display sleeps (Mutter's
-# PowerSaveMode 3, what GNOME sets at its screen blank), with the time from the sleep to no saver.
+# PowerSaveMode 3, what GNOME sets at its screen blank), with the time from the sleep to no saver,
+# and the time a saver asked to stop then takes to end.
 #
 #   scripts/idle-bench.sh [runs, default 5] [seconds of waiting, default 60]
 set -euo pipefail
@@ -162,6 +163,24 @@ asleep_costs() {
     wait "$watcher" || true
 }
 
+# The saver alone, RUNS times: shown for 2 s, the display asleep for half a second, then SIGTERM;
+# the seconds to its end.
+stop_while_asleep() {
+    printf 'xRes = 0\nyRes = 0\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' >"$work/s/saver/mosaicDrift.conf"
+    for _ in $(seq "$runs"); do
+        "$work/s/saver/mosaicDrift" /s 2>>"$work/saver.log" &
+        local saver=$! asked
+        sleep 2
+        "$helper" power-save 3
+        sleep 0.5
+        asked=$(now)
+        kill -TERM "$saver"
+        wait "$saver" || true
+        echo "$(now) $asked" | awk '{ printf "%.2f\n", $1 - $2 }'
+        "$helper" power-save 0
+    done
+}
+
 # With idleDelay = 1: the seconds from the input that ends a saver to the next saver, which the
 # watcher counts from that input (the saver takes half a second to go on Mutter).
 next_after_input() {
@@ -200,6 +219,8 @@ waiting_costs
 echo "seconds from the input that ended a saver to the next saver, idleDelay = 1, $runs runs:"
 next_after_input
 asleep_costs
+echo "seconds from SIGTERM to the saver's end with the display asleep, $runs runs:"
+stop_while_asleep
 stop_all
 started=()
 
