@@ -11,7 +11,10 @@ build=$2
 # The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
 # user may enter, wherever the checkout and the build lie.
 work=$(mktemp -d /tmp/mosaicDrift-packaging.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The saver a check started, stopped by its process id whatever happens: one left running would
+# count among the next test's savers.
+saver=""
+trap '[ -z "$saver" ] || kill -KILL "$saver" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 
 manual=$build/package/mosaicDrift.6
@@ -104,18 +107,29 @@ catches_sigterm() {
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
     [ -n "$mask" ] && (( (0x$mask >> 14) & 1 ))
 }
+# It starts in a few hundredths of a second; the wait allows for a machine that other stages'
+# disk work starves (the libraries of a package just unpacked are read from the disk).
 saver_runs() {
     command_for "$@"
     "${command[@]}" /s >"$work/saver.out" 2>&1 &
-    local saver=$! status=0
-    for _ in $(seq 1 50); do
+    saver=$!
+    local status=0
+    for _ in $(seq 1 300); do
         catches_sigterm "$saver" && break
         kill -0 "$saver" 2>/dev/null || break
         sleep 0.1
     done
-    catches_sigterm "$saver" || fail "$1: the saver did not run: $(cat "$work/saver.out")"
+    if ! catches_sigterm "$saver"; then
+        if kill -0 "$saver" 2>/dev/null; then
+            fail "$1: the saver did not take SIGTERM over within 30 s: $(cat "$work/saver.out")"
+        fi
+        wait "$saver" || status=$?
+        saver=""
+        fail "$1: the saver ended at once with status $status: $(cat "$work/saver.out")"
+    fi
     kill -TERM "$saver"
     wait "$saver" || status=$?
+    saver=""
     [ "$status" -eq 0 ] || fail "$1: the saver ended with $status after SIGTERM: $(cat "$work/saver.out")"
 }
 first_start_check() {
