@@ -11,7 +11,7 @@
 # tests need while the program builds; the Windows build's packages, the Windows build and then
 # the Windows tests, which mostly wait for wine, run at the lowest priority while the desktop
 # tests mostly wait for their servers; the sanitizer build beside them, on the processor that
-# nothing else wants.
+# nothing else wants until the script's own stages are done, and then as an ordinary build.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -85,6 +85,16 @@ scripts/classic-sdl.sh >/dev/null
 ctest --preset classic -j "$jobs"
 
 echo "== the sanitizer build (the Windows build and tests run meanwhile)"
+# Nothing of this script's own runs from here until the build is done: it takes its share of the
+# processor beside the Windows stage now, instead of only what that stage leaves. Each process
+# before its children, so that whatever it starts meanwhile is started as an ordinary one.
+ordinary() {
+    chrt --other -p 0 "$1" >/dev/null 2>&1 || true
+    ionice -c 2 -n 4 -p "$1" >/dev/null 2>&1 || true
+    local child
+    for child in $(pgrep -P "$1"); do ordinary "$child"; done
+}
+ordinary "$sanitize_build"
 wait_for "$sanitize_build" build/sanitize-build.log "the sanitizer build"
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
