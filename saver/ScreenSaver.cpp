@@ -165,7 +165,7 @@ void ScreenSaver::settle()
 
 // The runtime's teardown takes a full-screen window out of full screen before it goes, and waits
 // for the compositor's answer, which a compositor whose display sleeps gives only at its next
-// frame, a second later (Mutter). Asked to stop, a saver on Wayland needs none of it: the
+// frame, a second later (GNOME Shell). Asked to stop, a saver on Wayland needs none of it: the
 // compositor drops its windows with its connection, and nothing of the display's was changed
 // that would need restoring (unlike an X server's mode). So the program ends at once, as it does
 // in a host's window; a key ends it through the teardown as before.
