@@ -3,6 +3,7 @@
 // screen saver, which must still fire while the saver runs.
 #include "../Process.h"
 #include "HostsWindow.h"
+#include "TestBus.h"
 #include "TileCheck.h"
 #include "VirtualDisplay.h"
 
@@ -198,66 +199,14 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
 }
 
 
-// xss-lock needs a logind session: here a stand-in logind (python3-dbusmock's template) on a
-// private system bus, with a session "c1" that xss-lock is pointed at by its id, since the
-// stand-in cannot tell a process's session.
-class StandInLogind {
-public:
-    explicit StandInLogind(const std::filesystem::path& dir)
-        : bus("unix:path=" + (dir / "system-bus").string()),
-          busDaemon({"dbus-daemon", "--session", "--address=" + bus, "--nofork", "--print-address"},
-                    Environment::current(), dir)
-    {
-        if (busDaemon.readLine(10s).empty()) {
-            return;
-        }
-        logind = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
-            onBus(Environment::current()), dir);
-        for (int tries = 0; tries < 100 && !ready; ++tries) {
-            ready = runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                                "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1",
-                                "string:seat0", "uint32:" + std::to_string(geteuid()), "string:user", "boolean:true"},
-                               onBus(Environment::current()), dir, 5s)
-                        .status
-                == 0;
-            if (!ready) {
-                std::this_thread::sleep_for(100ms);
-            }
-        }
-    }
-
-    ~StandInLogind()
-    {
-        for (Process* started : {logind.get(), &busDaemon}) {
-            if (started != nullptr) {
-                kill(started->pid(), SIGTERM);
-                started->wait(10s);
-            }
-        }
-    }
-
-    Environment onBus(Environment environment) const
-    {
-        environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus);
-        return environment;
-    }
-
-    const std::string bus;
-    bool ready = false;
-
-private:
-    Process busDaemon;
-    std::unique_ptr<Process> logind;
-};
-
 // xss-lock, which starts its locker when the X server's screen saver fires: the saver starts
-// after the idle time, and a key ends it.
+// after the idle time, and a key ends it. xss-lock needs a logind session: the stand-in's, which
+// it is pointed at by its id.
 TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
 {
     writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
-    const StandInLogind logind(dir.path());
-    ASSERT_TRUE(logind.ready);
+    const StandInLogind logind(dir / "system-bus");
+    ASSERT_TRUE(logind.ready && logind.addSession("c1"));
     display.client({"xset", "s", "2"});
     Process locker({"xss-lock", "--session=c1", "--", program().string(), "/s"},
                    logind.onBus(display.environment(dir / "home")), dir.path());
@@ -278,8 +227,8 @@ TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
 TEST_F(Desktop, XssLocksDisplayOffLineEndsIt)
 {
     writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
-    const StandInLogind logind(dir.path());
-    ASSERT_TRUE(logind.ready);
+    const StandInLogind logind(dir / "system-bus");
+    ASSERT_TRUE(logind.ready && logind.addSession("c1"));
     Process locker({"xss-lock", "--session=c1", "-n", program().string() + " /s", "--", "xset", "dpms", "force", "off"},
                    logind.onBus(display.environment(dir / "home")), dir.path());
     // Motion while it shows: the X server's screen saver ends, and xss-lock ends the saver.

@@ -220,24 +220,6 @@ protected:
         return environment;
     }
 
-    // The logind stand-in (python3-dbusmock's template) on `system`, once it answers; the
-    // environment then names that bus for the watcher.
-    std::unique_ptr<Process> standInLogind(const TestBus& system, Environment& environment) const
-    {
-        environment.set("DBUS_SYSTEM_BUS_ADDRESS", system.address);
-        auto logind = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
-            environment, dir.path());
-        EXPECT_TRUE(waitUntil(10s, [&] {
-            return runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                               "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"},
-                              environment, dir.path(), 5s)
-                       .status
-                == 0;
-        }, 100ms));
-        return logind;
-    }
-
     VirtualDisplay display;
 };
 
@@ -271,9 +253,9 @@ TEST_F(IdleOnX11, KilledWithSigkillItLeavesNoSaver)
 // desktop does, released by UnInhibit or by the player leaving the bus; and logind's idle lock.
 TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
 {
-    TestBus system(dir / "system-bus");
-    Environment environment = onDisplay();
-    const std::unique_ptr<Process> logind = standInLogind(system, environment);
+    const StandInLogind logind(dir / "system-bus");
+    ASSERT_TRUE(logind.ready);
+    const Environment environment = logind.onBus(onDisplay());
     const struct {
         const char* hold;
         int release;
@@ -297,8 +279,6 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
         kill(held->pid(), SIGTERM);
         held->wait(5s);
     }
-    kill(logind->pid(), SIGTERM);
-    logind->wait(5s);
 }
 
 // Nobody sees a saver behind the desktop's lock or blank shield: up, it ends the saver within a
@@ -308,23 +288,13 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
 // logind stand-in).
 TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
 {
-    TestBus system(dir / "system-bus");
-    Environment environment = onDisplay();
+    const StandInLogind logind(dir / "system-bus");
+    ASSERT_TRUE(logind.ready && logind.addSession("c1"));
+    Environment environment = logind.onBus(onDisplay());
     environment.set("XDG_SESSION_ID", "c1");
-    const std::unique_ptr<Process> logind = standInLogind(system, environment);
-    ASSERT_EQ(runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                          "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "string:c1", "string:seat0",
-                          "uint32:" + std::to_string(getuid()), "string:user", "boolean:true"},
-                         environment, dir.path(), 5s)
-                  .status,
-              0);
     const auto lockedHint = [&](bool locked) {
-        const ProcessResult result =
-            runProcess({"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                        "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session.SetLockedHint",
-                        std::string("boolean:") + (locked ? "true" : "false")},
-                       environment, dir.path(), 5s);
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(logind.call({"/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session.SetLockedHint",
+                                 std::string("boolean:") + (locked ? "true" : "false")}));
     };
     // The desktops' shields are there before the watcher, as the desktop is.
     std::vector<std::unique_ptr<Process>> shields;
@@ -361,8 +331,6 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
         kill(shield->pid(), SIGTERM);
         shield->wait(5s);
     }
-    kill(logind->pid(), SIGTERM);
-    logind->wait(5s);
 }
 
 // A changed idleDelay takes effect with the watcher running, counted from the next activity:
