@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -48,13 +47,6 @@ std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindo
     return std::make_unique<SdlSurface>(settings.xRes, settings.yRes, settings.bpp, SdlSurface::Mode::FullScreen);
 }
 
-bool onWayland()
-{
-    char driver[32] = "";
-    SDL_VideoDriverName(driver, sizeof driver);
-    return std::string_view(driver) == "wayland";
-}
-
 std::uint32_t seedFor(const std::optional<MonitorShare>& share)
 {
     const auto clock = static_cast<std::uint32_t>(std::time(nullptr));
@@ -89,17 +81,15 @@ SdlVideo::SdlVideo(const HostWindow* host)
         std::fprintf(stderr, "Can't init SDL: %s\n", SDL_GetError());
         std::exit(1);
     }
-    char driver[32] = "";
-    SDL_VideoDriverName(driver, sizeof driver);
+    const std::string chosen = videoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const std::string_view chosen = driver;
     // Drivers that show nothing on a display: in memory, or (the classic runtime's last resort)
     // as text on whatever standard output is, which under an idle daemon is a log file.
     const bool invisible = chosen == "dummy" || chosen == "offscreen" || chosen == "caca" || chosen == "aalib";
     if (invisible && (asked == nullptr || *asked == '\0')) {
         std::fprintf(stderr, "mosaicDrift: no display to show the saver on (the video driver would be \"%s\"); "
                              "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=dummy for a screen in memory only\n",
-                     driver);
+                     chosen.c_str());
         SDL_Quit();
         std::exit(1);
     }
@@ -153,7 +143,7 @@ bool ScreenSaver::runUntil(const std::function<bool()>& handOver)
 // A saver stopped that soon reads what comes for a moment more before its window goes.
 void ScreenSaver::settle()
 {
-    if (!onWayland()) {
+    if (videoDriver() != "wayland") {
         return;
     }
     while (SDL_GetTicks() - openedAt < waylandSettleMs) {
@@ -172,7 +162,7 @@ void ScreenSaver::settle()
 void ScreenSaver::leave()
 {
     settle();
-    if (stopSignals.requested() && onWayland()) {
+    if (stopSignals.requested() && videoDriver() == "wayland") {
         std::fflush(nullptr);
         StopSignals::endAtOnce();
     }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 namespace {
 
@@ -18,6 +17,12 @@ SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
 {
 }
 
+std::string videoDriver()
+{
+    char driver[32] = "";
+    return SDL_VideoDriverName(driver, sizeof driver) != nullptr ? driver : "";
+}
+
 // A mode that cannot be used ends the process here, without unwinding; the line goes to
 // standard output.
 SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, Mode mode)
@@ -25,9 +30,7 @@ SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, Mode m
     // The classic runtime's dummy driver makes its buffer for bpp / 8 bytes a pixel but formats
     // the screen in whole bytes, and its own clear of the new screen runs past the buffer: such
     // a depth is refused there before it is asked for.
-    char driver[32] = "";
-    if (bitsPerPixel % 8 != 0 && SDL_VideoDriverName(driver, sizeof driver) != nullptr
-        && std::string_view(driver) == "dummy") {
+    if (bitsPerPixel % 8 != 0 && videoDriver() == "dummy") {
         failMode("the dummy video driver cannot give " + std::to_string(bitsPerPixel) + " bits a pixel", nullptr);
     }
     const Uint32 flags = mode == Mode::FullScreen ? fullscreenFlags : mode == Mode::Frameless ? framelessFlags : windowedFlags;

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+// The name of the video driver SDL runs on ("x11", "wayland", "dummy", ...); empty before
+// SDL_Init.
+std::string videoDriver();
+
 // The Surface on SDL's video surface: sets and checks the mode, locks, flips and talks to SDL.
 // Colours become pixel values through a PixelFormat; on a screen that needs no lock, fills and
 // clears are held by a RowPainter and painted when the picture is next needed (flip, lock,

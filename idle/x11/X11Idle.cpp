@@ -129,8 +129,8 @@ public:
     }
 
 private:
-    // The timer and, since the watcher's wait listens on one descriptor, an epoll set of the
-    // timer and the connection; without them the display's power is never asked.
+    // The timer and an epoll set of it and the connection, the one descriptor this source gives
+    // the watcher's wait; without them the display's power is never asked.
     void openPaceTimer()
     {
         paceTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
