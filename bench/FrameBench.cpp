@@ -127,7 +127,7 @@ void frame(benchmark::State& state, Case c)
 class DummyMosaic {
 public:
     // Call with SDL_VIDEODRIVER set to "dummy".
-    explicit DummyMosaic(const Case& c) : surface(c.width, c.height, c.bpp, true), grid(c.rows, c.cols, &surface), speed(c.speed)
+    explicit DummyMosaic(const Case& c) : surface(c.width, c.height, c.bpp, SdlSurface::Mode::FullScreen), grid(c.rows, c.cols, &surface), speed(c.speed)
     {
     }
 

@@ -62,10 +62,9 @@ SdlVideo::SdlVideo(const HostWindow* host)
     setEnvironment("SDL_VIDEO_ALLOW_SCREENSAVER", "1", Overwrite::No);
     // Without a session bus the runtime would launch one of its own that outlives the saver.
     setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:", Overwrite::No);
-    // On the default runtime (sdl12-compat), present at the display's pace, as a double-
-    // buffered flip does on the original platform, through SDL2's software renderer: on a
-    // machine without a GPU this costs a quarter of the CPU of unpaced frames through software
-    // OpenGL (scripts/display-bench.sh), for the same picture. The classic runtime ignores both.
+    // On the default runtime (sdl12-compat), draw through SDL2's software renderer, and where the
+    // window's framebuffer is OpenGL's (Wayland) present with its vertical sync, which keeps the
+    // display's pace (see the memory framebuffer below). The classic runtime ignores both.
     setEnvironment("SDL12COMPAT_SYNC_TO_VBLANK", "1", Overwrite::No);
     setEnvironment("SDL_RENDER_DRIVER", "software", Overwrite::No);
     if (host != nullptr) {
@@ -82,6 +81,14 @@ SdlVideo::SdlVideo(const HostWindow* host)
         std::exit(1);
     }
     const std::string chosen = videoDriver();
+    // Where the driver has a window framebuffer in memory (X11's shared memory), the default
+    // runtime presents through it rather than through OpenGL, which a machine without a GPU
+    // renders in software at five times the CPU; the surface then keeps the display's pace itself
+    // (scripts/display-bench.sh). Read when the first window opens, so set once the driver is known.
+    const SDL_version* runtime = SDL_Linked_Version();
+    if (sdlRuntimeOf(runtime->major, runtime->minor, runtime->patch) == SdlRuntime::OnSdl2 && hasMemoryFramebuffer(chosen)) {
+        setEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0", Overwrite::No);
+    }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     // Drivers that show nothing on a display: in memory, or (the classic runtime's last resort)
     // as text on whatever standard output is, which under an idle daemon is a log file.
@@ -106,6 +113,7 @@ ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<Moni
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share))),
       openedAt(SDL_GetTicks())
 {
+    surface->endWaitsWhen([this] { return stopWaiting(); });
 }
 
 ScreenSaver::~ScreenSaver() = default;

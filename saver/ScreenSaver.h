@@ -20,9 +20,11 @@ class SdlSurface;
 // and so does a driver that would show nothing (dummy, off-screen) unless SDL_VIDEODRIVER asked
 // for it. Before SDL starts, it tells the runtime what the saver needs, each only when the user
 // has not set it: to let the display sleep (SDL_VIDEO_ALLOW_SCREENSAVER), to start no session
-// bus of its own where there is none (DBUS_SESSION_BUS_ADDRESS), to present at the display's
-// pace through the software renderer (SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER); and, in a
-// host's window, that window (SDL_WINDOWID).
+// bus of its own where there is none (DBUS_SESSION_BUS_ADDRESS), to draw through the software
+// renderer and present with vertical sync where the runtime's framebuffer is OpenGL's
+// (SDL_RENDER_DRIVER, SDL12COMPAT_SYNC_TO_VBLANK), through the window's framebuffer in memory where
+// the driver has one (SDL_FRAMEBUFFER_ACCELERATION, once the driver is known); and, in a host's
+// window, that window (SDL_WINDOWID).
 class SdlVideo {
 public:
     explicit SdlVideo(const HostWindow* host = nullptr);

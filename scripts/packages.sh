@@ -10,9 +10,11 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-compat-dev libx11-dev
 # What showing it on a machine without a display needs: a virtual X server, a key press to end
 # the saver, and a screenshot.
 HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
-# What the tests add: the test framework, util-linux's setpriv and prlimit, lintian, and a real dialog tool
-# for the tests on the X server.
-TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base lintian file "${HEADLESS_PACKAGES[@]}")
+# What the tests add: the test framework, util-linux's setpriv and prlimit, lintian, a real dialog tool
+# for the tests on the X server, and what counts the frames a server shows (python3 with the X
+# libraries' DAMAGE extension).
+TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base lintian file python3 libxdamage1
+    "${HEADLESS_PACKAGES[@]}")
 
 # The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
 # (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,

@@ -7,13 +7,35 @@ namespace {
 
 PixelArea areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}; }
 
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// How the runtime that opened the screen presents it, with its settings as they stand now.
+Presentation presentationOf(const SDL_Surface& screen)
+{
+    const SDL_version* version = SDL_Linked_Version();
+    Presentation presentation;
+    presentation.runtime = sdlRuntimeOf(version->major, version->minor, version->patch);
+    presentation.driver = videoDriver();
+    presentation.hardwareFlip = (screen.flags & SDL_HWSURFACE) != 0 && (screen.flags & SDL_DOUBLEBUF) != 0;
+    presentation.syncToVblank = environmentValue("SDL12COMPAT_SYNC_TO_VBLANK");
+    presentation.renderDriver = environmentValue("SDL_RENDER_DRIVER");
+    presentation.framebufferAcceleration = environmentValue("SDL_FRAMEBUFFER_ACCELERATION");
+    return presentation;
+}
+
 }
 
 static_assert(SdlSurface::windowedFlags == 0x50000001u);
 static_assert(SdlSurface::fullscreenFlags == 0xD0000001u);
 
 SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
-    : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format)
+    : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format), pace(pacingOf(presentationOf(*screen))),
+      timing(pace != Pacing::Unpaced ? DisplayTiming::forScreen(*screen) : nullptr),
+      refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now())
 {
 }
 
@@ -81,6 +103,23 @@ void SdlSurface::flip()
 {
     paintPending();
     SDL_Flip(screen);
+    keepPace();
+}
+
+// A refresh is one wait; a display that is off is waited for step by step, with a look for a stop
+// request after each.
+void SdlSurface::keepPace()
+{
+    while (timing) {
+        const FlipWait wait = flipWait(pace, timing->power(), refresh, RefreshClock::Clock::now());
+        if (wait.kind == FlipWait::Kind::None) {
+            return;
+        }
+        timing->sleepUntil(wait.until, wait.kind);
+        if (wait.kind == FlipWait::Kind::Refresh || (stopRequested && stopRequested())) {
+            return;
+        }
+    }
 }
 
 void SdlSurface::clear()

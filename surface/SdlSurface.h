@@ -1,5 +1,7 @@
 #pragma once
 
+#include "surface/DisplayTiming.h"
+#include "surface/FramePace.h"
 #include "surface/PixelFormat.h"
 #include "surface/RowPainter.h"
 #include "surface/Surface.h"
@@ -8,6 +10,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 // The name of the video driver SDL runs on ("x11", "wayland", "dummy", ...); empty before
@@ -18,6 +22,7 @@ std::string videoDriver();
 // Colours become pixel values through a PixelFormat; on a screen that needs no lock, fills and
 // clears are held by a RowPainter and painted when the picture is next needed (flip, lock,
 // putPixel or paintPending), exactly as the calls in their order would have left the pixels.
+// flip presents at the display's pace, as a double-buffered hardware flip does (see FramePace).
 class SdlSurface final : public Surface {
 public:
     // A window (a host's, where the runtime is given one), the whole screen, or a window without
@@ -47,6 +52,12 @@ public:
     // operations above that need the pixels do it themselves.
     void paintPending();
 
+    // What flip looks at, while the display is off and it waits for it, to know that a stop
+    // request waits and it should return; without it, flip waits until the display is back.
+    void endWaitsWhen(std::function<bool()> stopWaiting) { stopRequested = std::move(stopWaiting); }
+    // Who keeps the display's pace for this screen.
+    Pacing pacing() const { return pace; }
+
     // Why a screen that SDL handed back cannot be drawn on without writing outside it, or empty
     // when it can: it needs pixels, 1 to 4 bytes a pixel, and rows that hold its width.
     static std::string unusableScreen(const SDL_Surface& screen);
@@ -58,6 +69,8 @@ public:
 
 private:
     static SDL_Surface* setMode(int width, int height, int bitsPerPixel, Mode mode);
+    // Returns once the display may show the next frame.
+    void keepPace();
     // Prints "Can't set video mode: " and the reason, and ends the process with status 1.
     [[noreturn]] static void failMode(const std::string& reason, SDL_Surface* screen);
     bool holdsBack() const;
@@ -77,6 +90,12 @@ private:
     // then writes inline, with one test a pixel.
     Uint8* openPixels = nullptr;
     std::ptrdiff_t openPitch = 0;
+
+    Pacing pace;
+    // Where the surface keeps the pace or the display can be off: the display's rate and power.
+    std::unique_ptr<DisplayTiming> timing;
+    RefreshClock refresh;
+    std::function<bool()> stopRequested;
 };
 
 // Defined here so that a caller that knows it has an SdlSurface can have it inlined: the pixel

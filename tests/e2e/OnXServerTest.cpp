@@ -107,6 +107,54 @@ TEST(OnXServer, ASizeOf0IsTheMonitorsOwn)
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// Frames at the display's pace on either runtime: the rate of the mode that shows the screen,
+// 60 a second where the mode tells none (the virtual server's own), and an absurdly slow one held
+// at 20, so that it neither races nor stalls. The count is the server's news of drawing, which a
+// busy machine can only lower: each runtime shows a frame in one request.
+struct Refresh {
+    const char* name;
+    // The mode's timings for xrandr --newmode, or none for the server's own mode.
+    std::vector<std::string> timings;
+    double paceHz;
+};
+
+void PrintTo(const Refresh& refresh, std::ostream* out) { *out << refresh.name; }
+
+class Pace : public testing::TestWithParam<Refresh> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    OnXServer, Pace,
+    testing::Values(Refresh{"AModeOfNoRate", {}, 60},
+                    Refresh{"AModeOf30Hz", {"31.5", "1024", "1048", "1184", "1344", "768", "771", "777", "781"}, 30},
+                    Refresh{"AModeOf1Hz", {"1.05", "1024", "1048", "1184", "1344", "768", "771", "777", "781"}, 20}),
+    [](const testing::TestParamInfo<Refresh>& info) { return std::string(info.param.name); });
+
+TEST_P(Pace, NoMoreFramesThanTheDisplayShows)
+{
+    const Refresh refresh = GetParam();
+    OnXServer x(1024, 768, configText(1024, 768, 48, 64));
+    if (!refresh.timings.empty()) {
+        std::vector<std::string> newMode{"xrandr", "--newmode", refresh.name};
+        newMode.insert(newMode.end(), refresh.timings.begin(), refresh.timings.end());
+        for (const auto& command : {newMode, {"xrandr", "--addmode", "screen", refresh.name},
+                                    {"xrandr", "--output", "screen", "--mode", refresh.name}}) {
+            const ProcessResult set = x.display.client(command);
+            ASSERT_EQ(set.status, 0) << set.err;
+        }
+    }
+    x.start();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    constexpr auto span = 2s;
+    const int frames = x.display.framesShown(span);
+    // A refresh at each end of the span, and a tenth for the clocks' differences.
+    const double most = refresh.paceHz * std::chrono::duration<double>(span).count() * 1.1 + 2;
+    EXPECT_LE(frames, most) << "more frames than " << refresh.paceHz << " a second";
+    // More than a pace of 1 Hz would show: it does not stall.
+    EXPECT_GE(frames, 5);
+    x.send({"xdotool", "key", "space"});
+    EXPECT_EQ(x.saver->wait(5s).status, 0);
+}
+
 struct Input {
     const char* name;
     std::vector<std::string> xdotool; // empty: SIGTERM

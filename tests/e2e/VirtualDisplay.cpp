@@ -56,6 +56,15 @@ ProcessResult VirtualDisplay::client(const std::vector<std::string>& arguments) 
     return runProcess(arguments, environment, std::filesystem::current_path(), 20s);
 }
 
+int VirtualDisplay::framesShown(std::chrono::milliseconds span) const
+{
+    const ProcessResult counted = client({FRAME_COUNT, std::to_string(static_cast<double>(span.count()) / 1000.0)});
+    if (counted.status != 0) {
+        throw std::runtime_error("counting the frames failed: " + counted.err);
+    }
+    return std::stoi(counted.out);
+}
+
 std::vector<std::string> VirtualDisplay::windows(const std::string& pattern, std::chrono::milliseconds limit) const
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

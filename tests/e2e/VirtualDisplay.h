@@ -22,6 +22,9 @@ public:
     Environment environment(const std::filesystem::path& home) const;
     // Runs an X client such as xdotool on this display; returns its standard output.
     ProcessResult client(const std::vector<std::string>& arguments) const;
+    // How many frames the screen showed over `span`, counted from the server's own news of drawing
+    // (tests/e2e/frame_count.py): never more than were drawn, so a bound on it holds under load.
+    int framesShown(std::chrono::milliseconds span) const;
     // The visible windows whose name matches `pattern`, waiting up to `limit` for one.
     std::vector<std::string> windows(const std::string& pattern, std::chrono::milliseconds limit) const;
 

@@ -74,21 +74,49 @@ expect_saver_tiles() {
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
 }
 
+# Starts the saver in FOLDER through the runner and program given after it, and checks that the
+# screen shows its frames at the display's pace: over two seconds, no more than a display of
+# 60 Hz shows (the virtual server's mode tells no rate, which is 60), counted from the server's
+# news of drawing, which a busy machine can only lower; and more than a stalled pace would show.
+# Then ends it with a key, which must leave status 0.
+expect_display_pace() {
+    local folder=$1 pid frames status=0
+    shift
+    (cd "$folder" && "$@" /s) &
+    pid=$!
+    wait_for_colour
+    frames=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../e2e/frame_count.py" 2)
+    xdotool key space
+    wait $pid || status=$?
+    # A refresh at each end of the span, and a tenth for the clocks' differences.
+    [ "$frames" -le 134 ] || fail "$frames frames in two seconds: more than 60 a second"
+    [ "$frames" -ge 5 ] || fail "$frames frames in two seconds: the frames stall"
+    [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
+}
+
 # Writes the screen as 8-bit RGB triples, row after row, to FILE. A test may put another screen
 # in its place.
 screen_rgb() { xwd -root -silent | convert xwd:- -depth 8 rgb:"$1"; }
 
-# Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
-# LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
-# being shown may catch it half drawn: a few are taken before the check counts as failed.
-expect_tiles() {
-    local width=$1 height=$2 rows=$3 cols=$4 least=$5 shot said=""
+# Waits, for ten seconds at most, until the screen shows a colour other than black.
+wait_for_colour() {
+    local shot
     shot=$(mktemp)
     for _ in $(seq 1 50); do
         screen_rgb "$shot"
         [ "$(tr -d '\0' <"$shot" | head -c 1 | wc -c)" = 1 ] && break
         sleep 0.2
     done
+    rm -f "$shot"
+}
+
+# Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
+# LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
+# being shown may catch it half drawn: a few are taken before the check counts as failed.
+expect_tiles() {
+    local width=$1 height=$2 rows=$3 cols=$4 least=$5 shot said=""
+    wait_for_colour
+    shot=$(mktemp)
     sleep 1
     for _ in 1 2 3 4 5; do
         screen_rgb "$shot"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows screen saver, as built, under wine on a virtual X server of 1024 x 768: the
 # reset's two message boxes and the files it leaves, the mosaic of the default configuration
-# tile by tile and a key that ends it, a refused mode reported in stdout.txt, the configure
+# tile by tile and a key that ends it, its frames at the display's pace, a refused mode reported in stdout.txt, the configure
 # switch opening the file in Notepad, and the exit statuses of the switches.
 set -euo pipefail
 source_dir=$1
@@ -26,6 +26,9 @@ cmp -s "$saver/mosaicDrift.conf" "$defaults" || fail "the defaults were not writ
 
 echo "== the default mosaic: 64 x 48 tiles of 16 pixels, ended by a key"
 expect_saver_tiles "$work" 48 64 1000 run_wine "$saver/mosaicDrift.scr"
+
+echo "== frames at the display's pace"
+expect_display_pace "$work" run_wine "$saver/mosaicDrift.scr"
 
 echo "== a mode that cannot be set: status 1, the reason in stdout.txt beside the .scr (where SDL's start-up code puts it)"
 printf 'xRes = -5\r\nyRes = 768\r\nbpp = 32\r\ncols = 64\r\nrows = 48\r\nspeed = 100\r\n' >"$saver/mosaicDrift.conf"
