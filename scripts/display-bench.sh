@@ -1,76 +1,150 @@
 #!/usr/bin/env bash
-# The saver's frames on a virtual X server of 1024 x 768 (no GPU), for both SDL runtimes and
-# the runtime settings that change what a frame costs: frames per second and the CPU time of
-# the saver and the X server per presented frame. SECONDS (default 5) per setting. Then the
-# program itself as a host starts it, on one monitor and on two (a 2048 x 768 screen split into
-# two monitors): the time until every monitor shows the mosaic, and the CPU seconds per second
-# of all its processes and the X server together. Last, on a screen three monitors wide of which
-# two are monitors, a third monitor added ten times while the saver runs, for both runtimes: the
-# time from the xrandr command until it shows the mosaic (median and worst). And how much of the
-# processor the saver leaves to the work people leave running: a CPU-bound job of as many
-# processes as cores, with the saver beside it and without, in turns. PROGRAM (default
-# build/mosaicDrift) is the saver measured, so that an older build can be compared.
+# The saver on a virtual X server (Xvfb, no GPU), as a display shows it, for both SDL runtimes,
+# and side by side with an older build of the saver when BEFORE names its commit (built in a
+# scratch worktree under build/bench-before):
 #
-#   [PROGRAM=...] scripts/display-bench.sh [SECONDS]
+#   frames     the saver's frames on one screen of 1024 x 768, 1920 x 1080 and 3840 x 2160
+#              (64 x 48 tiles): frames per second, and the CPU of the saver and the X server per
+#              frame and per second
+#   wine       the Windows screen saver under wine at 1024 x 768: frames per second (the X
+#              server's news of drawing, tests/e2e/frame_count.py) and the CPU per second of the
+#              saver, the wine server and the X server (scripts/windows.sh builds it)
+#   monitors   the program as a host starts it on one monitor and on two (a 2048 x 768 screen
+#              split into two monitors): when no monitor shows the desktop any more, when each
+#              shows the mosaic, the frames shown per second on all of them, and the CPU per
+#              second of all its processes and the X server
+#   arrival    on a screen three monitors wide of which two are monitors, a third added ten times
+#              while the saver runs: the time until it shows the mosaic (median and worst)
+#   yielding   how much of the processor the saver leaves to work people leave running: a
+#              CPU-bound job of as many processes as cores, with the saver beside it and without,
+#              in turns, five times each
+#
+#   [BEFORE=COMMIT] [SECTIONS="frames wine monitors arrival yielding"] scripts/display-bench.sh [SECONDS]
+#
+# SECONDS (default 5) is the time each figure is measured over.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" python3 libxdamage1
 seconds=${1:-5}
-program=${PROGRAM:-build/mosaicDrift}
-
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target display_bench >/dev/null
+sections=${SECTIONS:-frames wine monitors arrival yielding}
+wants() { [[ " $sections " == *" $1 "* ]]; }
+count_frames="$root/tests/e2e/frame_count.py"
 
 source scripts/xvfb.sh
-trap stop_xvfb EXIT
-start_xvfb 1024 768
-config=$(mktemp)
-trap 'rm -f "$config"; stop_xvfb' EXIT
+work=$(mktemp -d)
+trap 'stop_xvfb; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 classic=$(scripts/classic-sdl.sh)
 
-measure() {
-    local label=$1 mosaic=$2
-    shift 2
-    printf '%-58s' "$label, $mosaic:"
-    env "$@" build/bench/display_bench "$config" "$seconds" "$XVFB_PID"
-}
+# The builds compared: "now" is this checkout as it stands; "before" the commit BEFORE names.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift display_bench cover_time work_rate >/dev/null
+builds=(now)
+declare -A program=([now]=$root/build/mosaicDrift) bench=([now]=$root/build/bench/display_bench)
+declare -A scr=([now]=$root/build-windows)
+if [ -n "${BEFORE:-}" ]; then
+    before_source=$root/build/bench-before/source
+    git worktree remove --force "$before_source" 2>/dev/null || rm -rf "$before_source"
+    git worktree prune
+    git worktree add --detach "$before_source" "$BEFORE" >/dev/null 2>&1
+    cmake -S "$before_source" -B "$root/build/bench-before/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMOSAICDRIFT_TESTS=OFF >/dev/null
+    cmake --build "$root/build/bench-before/build" -j "$(nproc)" --target mosaicDrift display_bench >/dev/null
+    label=$(git rev-parse --short "$BEFORE")
+    builds=("$label" now)
+    program[$label]=$root/build/bench-before/build/mosaicDrift
+    bench[$label]=$root/build/bench-before/build/bench/display_bench
+    scr[$label]=$root/build/bench-before/windows
+fi
+echo "builds: ${builds[*]} (now: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ', with changes'))"
 
-for mosaic in "64x48 tiles" "one pixel per tile"; do
-    case $mosaic in
-    "64x48 tiles") printf 'xRes = 1024\nyRes = 768\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' >"$config" ;;
-    *) printf 'xRes = 1024\nyRes = 768\nbpp = 32\nrows = 768\ncols = 1024\nspeed = 100\n' >"$config" ;;
+runtime_environment() {
+    case $1 in
+    default) echo "SDL_VIDEODRIVER=x11" ;;
+    classic) echo "LD_LIBRARY_PATH=$classic" ;;
     esac
-    # The saver sets each of these only when the user has not: here they are all set.
-    measure "default runtime, OpenGL, unpaced (the runtime's own)" "$mosaic" SDL_RENDER_DRIVER=opengl SDL12COMPAT_SYNC_TO_VBLANK=0
-    measure "default runtime, OpenGL, vblank sync" "$mosaic" SDL_RENDER_DRIVER=opengl SDL12COMPAT_SYNC_TO_VBLANK=1
-    measure "default runtime, software renderer, unpaced" "$mosaic" SDL_RENDER_DRIVER=software SDL12COMPAT_SYNC_TO_VBLANK=0
-    measure "default runtime, software, vblank sync (the saver's)" "$mosaic" SDL_RENDER_DRIVER=software SDL12COMPAT_SYNC_TO_VBLANK=1
-    measure "classic runtime" "$mosaic" LD_LIBRARY_PATH="$classic"
-done
+}
+# Writes a configuration of 64 x 48 tiles for a screen of WIDTH x HEIGHT to $work/mosaicDrift.conf.
+configure() { printf 'xRes = %s\nyRes = %s\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' "$1" "$2" >"$work/mosaicDrift.conf"; }
 
 # Clock ticks of CPU (user and system) that the processes have used so far.
 cpu_ticks() {
     local pid ticks=0
     for pid in "$@"; do
-        [ -r "/proc/$pid/stat" ] && ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+        [ -r "/proc/$pid/stat" ] && ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
     done
     echo "$ticks"
 }
+per_second() { awk -v ticks="$1" -v tick="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", ticks / tick / s }'; }
 
-# A screen as wide as SCREEN monitors of 1024 x 768, the first MONITORS of which (one or two)
-# are monitors, and a folder with the saver and the configuration: $folder.
+frames_section() {
+    local size width height runtime build
+    for size in 1024x768 1920x1080 3840x2160; do
+        width=${size%x*} height=${size#*x}
+        start_xvfb "$width" "$height"
+        configure "$width" "$height"
+        for runtime in default classic; do
+            for build in "${builds[@]}"; do
+                printf '%-10s %-8s %-8s' "$size" "$runtime" "$build"
+                env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
+            done
+        done
+        stop_xvfb
+    done
+}
+
+wine_section() {
+    ensure_packages "${WINDOWS_PACKAGES[@]}"
+    scripts/windows.sh >/dev/null
+    if [ -n "${BEFORE:-}" ]; then
+        cmake -S "$before_source" -B "${scr[$label]}" --toolchain "$before_source/cmake/mingw-w64-x86_64.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSDL_ROOT="$root/build-windows/sdl" -DMOSAICDRIFT_TESTS=OFF >/dev/null
+        cmake --build "${scr[$label]}" -j "$(nproc)" --target mosaicDrift >/dev/null
+    fi
+    export WINEPREFIX=$root/build-windows/wine-bench
+    wineserver -k 2>/dev/null || true
+    start_xvfb 1024 768
+    configure 1024 768
+    local build folder saver processes before frames after
+    for build in "${builds[@]}"; do
+        folder=$work/windows-$build
+        mkdir -p "$folder"
+        cp "${scr[$build]}/mosaicDrift.scr" "${scr[$build]}/SDL.dll" "$work/mosaicDrift.conf" "$folder/"
+        (cd "$folder" && "$root/scripts/wine-run.sh" ./mosaicDrift.scr /s) &
+        saver=$!
+        # The first start makes the wine prefix first.
+        wait_for_colour 120
+        sleep 1
+        # The saver, and every process of wine's meanwhile: its server and services.
+        processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true) "$XVFB_PID")
+        before=$(cpu_ticks "${processes[@]}")
+        frames=$("$count_frames" "$seconds")
+        after=$(cpu_ticks "${processes[@]}")
+        printf '%-10s %-8s %-8s %8.1f fps  %5s CPU s per second (the saver, wine and the X server)\n' 1024x768 wine "$build" \
+            "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$(per_second $((after - before)))"
+        xdotool key space
+        wait "$saver" || true
+        wineserver -k 2>/dev/null || true
+    done
+    stop_xvfb
+    unset WINEPREFIX
+}
+
+# A screen as wide as SCREEN monitors of 1024 x 768, the first MONITORS of which (one or two) are
+# monitors, and the saver BUILD with its configuration in $folder.
 saver_on_monitors() {
-    local monitors=$1 screen=$2
+    local monitors=$1 screen=$2 build=$3
     stop_xvfb
     start_xvfb $((1024 * screen)) 768
     if [ "$monitors" = 2 ]; then
         xrandr --setmonitor left 1024/271x768/203+0+0 screen >/dev/null
         xrandr --setmonitor right 1024/271x768/203+1024+0 none >/dev/null
     fi
-    folder=$(mktemp -d)
-    cp "$program" "$folder/mosaicDrift"
-    cp "$config" "$folder/mosaicDrift.conf"
+    folder=$(mktemp -d -p "$work")
+    cp "${program[$build]}" "$folder/mosaicDrift"
+    configure 1024 768
+    cp "$work/mosaicDrift.conf" "$folder/mosaicDrift.conf"
 }
 # The monitors' rectangles, for cover_time.
 monitor_areas() { [ "$1" = 1 ] && echo 0,0,1024,768 || echo 0,0,1024,768 1024,0,1024,768; }
@@ -79,73 +153,81 @@ stop_saver() {
     while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
 }
 
-program_run() {
-    local monitors=$1 folder leader hidden coloured saver xserver
-    saver_on_monitors "$monitors" "$monitors"
-    read -r hidden coloured leader < <(build/bench/cover_time $(monitor_areas "$monitors") -- "$folder/mosaicDrift" /s)
-    sleep 1
-    local processes=("$leader" $(pgrep -P "$leader" || true))
-    saver=$(cpu_ticks "${processes[@]}")
-    xserver=$(cpu_ticks "$XVFB_PID")
-    sleep "$seconds"
-    saver=$(($(cpu_ticks "${processes[@]}") - saver))
-    xserver=$(($(cpu_ticks "$XVFB_PID") - xserver))
-    stop_saver "$leader"
-    rm -rf "$folder"
-    awk -v label="the program on $monitors monitor(s) of 1024 x 768:" -v hidden="$hidden" -v coloured="$coloured" \
-        -v count="${#processes[@]}" -v saver="$saver" -v xserver="$xserver" -v tick="$(getconf CLK_TCK)" \
-        -v seconds="$seconds" 'BEGIN {
-        printf "%-50s desktop hidden after %4d ms, mosaic on each after %4d ms, %d processes, " \
-            "%5.2f CPU s per second (saver %5.2f, X server %5.2f)\n", label, hidden, coloured, count,
-            (saver + xserver) / tick / seconds, saver / tick / seconds, xserver / tick / seconds }'
-}
-
-# A third monitor added while the saver runs on two, ten times, then taken away again.
-monitor_added() {
-    local runtime=$1 folder leader times=() hidden coloured
-    shift
-    saver_on_monitors 2 3
-    read -r hidden coloured leader < <(env "$@" build/bench/cover_time $(monitor_areas 2) -- "$folder/mosaicDrift" /s)
-    for _ in $(seq 10); do
-        read -r hidden coloured _ < <(build/bench/cover_time 2048,0,1024,768 -- xrandr --setmonitor third 1024/271x768/203+2048+0 none)
-        times+=("$coloured")
-        xrandr --delmonitor third >/dev/null
-        sleep 1
+monitors_section() {
+    local monitors runtime build folder leader hidden coloured processes saver xserver frames
+    for monitors in 1 2; do
+        for runtime in default classic; do
+            for build in "${builds[@]}"; do
+                saver_on_monitors "$monitors" "$monitors" "$build"
+                read -r hidden coloured leader < <(env $(runtime_environment "$runtime") build/bench/cover_time \
+                    $(monitor_areas "$monitors") -- "$folder/mosaicDrift" /s)
+                sleep 1
+                processes=("$leader" $(pgrep -P "$leader" || true))
+                saver=$(cpu_ticks "${processes[@]}")
+                xserver=$(cpu_ticks "$XVFB_PID")
+                frames=$("$count_frames" "$seconds")
+                saver=$(($(cpu_ticks "${processes[@]}") - saver))
+                xserver=$(($(cpu_ticks "$XVFB_PID") - xserver))
+                stop_saver "$leader"
+                printf '%d monitor(s) %-8s %-8s desktop hidden after %4d ms, mosaic on each after %4d ms, %6.1f frames shown a second, %d processes, %s CPU s per second (saver %s, X server %s)\n' \
+                    "$monitors" "$runtime" "$build" "$hidden" "$coloured" \
+                    "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "${#processes[@]}" \
+                    "$(per_second $((saver + xserver)))" "$(per_second "$saver")" "$(per_second "$xserver")"
+            done
+        done
     done
-    stop_saver "$leader"
-    rm -rf "$folder"
-    printf '%s\n' "${times[@]}" | sort -n | awk -v label="a monitor added to a running saver, $runtime:" '
-        { t[NR] = $1 } END { printf "%-50s mosaic on it after %4d ms (median of %d), %4d ms at worst\n", label,
-            (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, NR, t[NR] }'
 }
 
-# A CPU-bound job of as many processes as cores, alone and beside the saver in turns, five
-# times each: the work it does beside the saver as a share of the work it does alone.
-beside_the_saver() {
-    local runtime=$1 monitors=$2 folder leader alone=0 beside=0 rounds hidden coloured
-    shift 2
-    saver_on_monitors "$monitors" "$monitors"
-    for _ in $(seq 5); do
-        rounds=$(build/bench/work_rate "$seconds" "$(nproc)")
-        alone=$((alone + rounds))
-        read -r hidden coloured leader < <(env "$@" build/bench/cover_time $(monitor_areas "$monitors") -- "$folder/mosaicDrift" /s)
-        rounds=$(build/bench/work_rate "$seconds" "$(nproc)")
-        beside=$((beside + rounds))
-        stop_saver "$leader"
+arrival_section() {
+    local runtime build folder leader hidden coloured times
+    for runtime in default classic; do
+        for build in "${builds[@]}"; do
+            times=()
+            saver_on_monitors 2 3 "$build"
+            read -r hidden coloured leader < <(env $(runtime_environment "$runtime") build/bench/cover_time \
+                $(monitor_areas 2) -- "$folder/mosaicDrift" /s)
+            for _ in $(seq 10); do
+                read -r hidden coloured _ < <(build/bench/cover_time 2048,0,1024,768 -- \
+                    xrandr --setmonitor third 1024/271x768/203+2048+0 none)
+                times+=("$coloured")
+                xrandr --delmonitor third >/dev/null
+                sleep 1
+            done
+            stop_saver "$leader"
+            printf '%s\n' "${times[@]}" | sort -n | awk -v label="$runtime $build" '
+                { t[NR] = $1 } END { printf "a monitor added, %-16s mosaic on it after %4d ms (median of %d), %4d ms at worst\n",
+                    label, (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, NR, t[NR] }'
+        done
     done
-    rm -rf "$folder"
-    awk -v label="a job of $(nproc) processes beside the saver, $runtime, $monitors monitor(s):" \
-        -v alone="$alone" -v beside="$beside" 'BEGIN {
-        printf "%-50s %.2f of the work it does alone\n", label, beside / alone }'
 }
 
-cmake --build --preset default -j "$(nproc)" --target mosaicDrift cover_time work_rate >/dev/null
-printf 'xRes = 1024\nyRes = 768\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' >"$config"
-program_run 1
-program_run 2
-monitor_added "default runtime" SDL_VIDEODRIVER=x11
-monitor_added "classic runtime" LD_LIBRARY_PATH="$classic"
-for monitors in 1 2; do
-    beside_the_saver "default runtime" "$monitors" SDL_VIDEODRIVER=x11
-    beside_the_saver "classic runtime" "$monitors" LD_LIBRARY_PATH="$classic"
+yielding_section() {
+    local monitors runtime build folder leader alone beside rounds hidden coloured
+    for monitors in 1 2; do
+        for runtime in default classic; do
+            for build in "${builds[@]}"; do
+                alone=0 beside=0
+                saver_on_monitors "$monitors" "$monitors" "$build"
+                for _ in $(seq 5); do
+                    rounds=$(build/bench/work_rate "$seconds" "$(nproc)")
+                    alone=$((alone + rounds))
+                    read -r hidden coloured leader < <(env $(runtime_environment "$runtime") build/bench/cover_time \
+                        $(monitor_areas "$monitors") -- "$folder/mosaicDrift" /s)
+                    rounds=$(build/bench/work_rate "$seconds" "$(nproc)")
+                    beside=$((beside + rounds))
+                    stop_saver "$leader"
+                done
+                awk -v label="$monitors monitor(s), $runtime $build" -v jobs="$(nproc)" -v alone="$alone" -v beside="$beside" \
+                    'BEGIN { printf "a job of %d processes beside the saver, %-28s %.2f of the work it does alone\n",
+                        jobs, label ":", beside / alone }'
+            done
+        done
+    done
+}
+
+for section in frames wine monitors arrival yielding; do
+    if wants "$section"; then
+        echo "== $section"
+        "${section}_section"
+    fi
 done

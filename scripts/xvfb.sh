@@ -44,6 +44,22 @@ stop_xvfb() {
     fi
 }
 
+# Writes the screen as 8-bit RGB triples, row after row, to FILE. A test may put another screen
+# in its place.
+screen_rgb() { xwd -root -silent | convert xwd:- -depth 8 rgb:"$1"; }
+
+# Waits until the screen shows a colour other than black, for SECONDS at most (default 10).
+wait_for_colour() {
+    local shot tries=$(( ${1:-10} * 5 ))
+    shot=$(mktemp)
+    for _ in $(seq 1 "$tries"); do
+        screen_rgb "$shot"
+        [ "$(tr -d '\0' <"$shot" | head -c 1 | wc -c)" = 1 ] && break
+        sleep 0.2
+    done
+    rm -f "$shot"
+}
+
 # Runs the saver PROGRAM (its configuration beside it) on a virtual X server of the configured
 # size for about three seconds, saves a screenshot to OUTPUT, and ends the saver with a key
 # press. Fails when the saver does not end with status 0.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,8 @@ struct Output {
     int height;
     double scale = 1;
     int turn = 0;
+    // Its refresh rate; 0 for the compositor's own.
+    int refreshHz = 0;
 
     bool sideways() const { return turn == 90 || turn == 270; }
     // Its size in the output's own pixels, as grim shows it.
@@ -62,7 +65,8 @@ protected:
             std::ostringstream scale;
             scale << output.scale;
             config += "output " + outputName(i) + " resolution " + std::to_string(output.width) + "x"
-                + std::to_string(output.height) + " position " + std::to_string(left) + " 0 scale " + scale.str()
+                + std::to_string(output.height)
+                + (output.refreshHz != 0 ? "@" + std::to_string(output.refreshHz) + "Hz" : std::string()) + " position " + std::to_string(left) + " 0 scale " + scale.str()
                 + " transform " + (output.turn == 0 ? std::string("normal") : std::to_string(output.turn))
                 + " bg #000000 solid_color\n";
             left += output.layoutWidth();
@@ -340,6 +344,13 @@ protected:
     OnTwoOutputsOfXwayland() : OnSway({{640, 480}, {800, 600}}, true) {}
 };
 
+// Outputs of two refresh rates seen through Xwayland, whose RandR modes carry them: each output's
+// saver keeps its own output's pace.
+class OnOutputsOfTwoRates : public OnSway {
+protected:
+    OnOutputsOfTwoRates() : OnSway({{640, 480, 1, 0, 20}, {800, 600, 1, 0, 60}}, true) {}
+};
+
 TEST_F(OnTwoOutputs, EachOutputShowsAMosaicOfItsOwnAndAKeyEndsAll)
 {
     Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
@@ -397,6 +408,44 @@ TEST_F(OnTwoOutputs, SigtermEndsAllAndSigkillLeavesNone)
 TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone)
 {
     stopsEndAll(x11Client());
+}
+
+// The frames each saver shows in its cover window over the same three seconds, counted from the
+// server's news of drawing, which a busy machine can only lower: no more than its own output's
+// rate allows (a refresh at each end, and a tenth for the clocks), and on the faster output more
+// than the slower one's pace would allow, which needs only 23 of its 60 frames a second.
+TEST_F(OnOutputsOfTwoRates, EachSaverKeepsItsOwnOutputsPace)
+{
+    const Environment x11 = x11Client();
+    Process saver(asUnprivileged({program().string(), "/s"}), x11, dir.path());
+    ASSERT_TRUE(colourOnEveryOutput());
+    const std::string found =
+        runProcess(asUnprivileged({"xdotool", "search", "--name", "^mosaicDrift$"}), x11, dir.path()).out;
+    std::istringstream ids(found);
+    const std::filesystem::path counter = dir / "frame_count.py";
+    std::filesystem::copy_file(FRAME_COUNT, counter);
+    std::map<int, std::unique_ptr<Process>> counts;
+    for (std::string id; std::getline(ids, id);) {
+        const std::string geometry =
+            runProcess(asUnprivileged({"xdotool", "getwindowgeometry", id}), x11, dir.path()).out;
+        const int left = geometry.find("Position: 0,") != std::string::npos ? 0 : 640;
+        counts[left] = std::make_unique<Process>(asUnprivileged({counter.string(), "3", id}), x11, dir.path());
+    }
+    ASSERT_EQ(counts.size(), 2u) << "the covers: " << found;
+    const auto frames = [&](int left) {
+        const ProcessResult counted = counts[left]->wait(20s);
+        EXPECT_EQ(counted.status, 0) << counted.err;
+        return std::atoi(counted.out.c_str());
+    };
+    const int slower = frames(0);
+    const int faster = frames(640);
+    const int slowerMost = 20 * 3 * 11 / 10 + 2;
+    EXPECT_LE(slower, slowerMost) << "the output of 20 Hz";
+    EXPECT_GE(slower, 5) << "the output of 20 Hz";
+    EXPECT_LE(faster, 60 * 3 * 11 / 10 + 2) << "the output of 60 Hz";
+    EXPECT_GT(faster, slowerMost) << "the output of 60 Hz is held to the other's pace";
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
 }
 
 // Outputs that come and move while the saver runs: one created is covered at its size, natively

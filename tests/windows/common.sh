@@ -94,22 +94,6 @@ expect_display_pace() {
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
 }
 
-# Writes the screen as 8-bit RGB triples, row after row, to FILE. A test may put another screen
-# in its place.
-screen_rgb() { xwd -root -silent | convert xwd:- -depth 8 rgb:"$1"; }
-
-# Waits, for ten seconds at most, until the screen shows a colour other than black.
-wait_for_colour() {
-    local shot
-    shot=$(mktemp)
-    for _ in $(seq 1 50); do
-        screen_rgb "$shot"
-        [ "$(tr -d '\0' <"$shot" | head -c 1 | wc -c)" = 1 ] && break
-        sleep 0.2
-    done
-    rm -f "$shot"
-}
-
 # Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
 # LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
 # being shown may catch it half drawn: a few are taken before the check counts as failed.
