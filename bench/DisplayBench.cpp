@@ -1,8 +1,9 @@
 // The saver's frames on a real display, as a host runs them: frames per second, and the CPU
-// time each presented frame costs the saver and the X server together. Run by
-// scripts/display-bench.sh, which starts a virtual X server and tries the runtime settings.
+// time each presented frame costs the saver and the display server (the X server, or the Wayland
+// compositor) together. Run by scripts/display-bench.sh, which starts the servers and tries the
+// runtime settings.
 //
-//   display_bench CONFIG SECONDS [X-SERVER-PID]
+//   display_bench CONFIG SECONDS [DISPLAY-SERVER-PID]
 #include "saver/ScreenSaver.h"
 
 #include <sys/resource.h>
@@ -43,7 +44,7 @@ double cpuSecondsOf(const std::string& pid)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: display_bench CONFIG SECONDS [X-SERVER-PID]\n");
+        std::fprintf(stderr, "usage: display_bench CONFIG SECONDS [DISPLAY-SERVER-PID]\n");
         return 2;
     }
     const double seconds = std::atof(argv[2]);
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     }
     const double own = ownCpuSeconds() - ownStart;
     const double serverCpu = server.empty() ? 0 : cpuSecondsOf(server) - serverStart;
-    std::printf("%8.1f fps  %7.3f ms CPU/frame (saver %7.3f, X server %7.3f)  %5.2f CPU s per second\n",
+    std::printf("%8.1f fps  %7.3f ms CPU/frame (saver %7.3f, server %7.3f)  %5.2f CPU s per second\n",
                 static_cast<double>(frames) / elapsed, (own + serverCpu) * 1e3 / static_cast<double>(frames),
                 own * 1e3 / static_cast<double>(frames), serverCpu * 1e3 / static_cast<double>(frames),
                 (own + serverCpu) / elapsed);

@@ -13,13 +13,17 @@
 #              split into two monitors): when no monitor shows the desktop any more, when each
 #              shows the mosaic, the frames shown per second on all of them, and the CPU per
 #              second of all its processes and the X server
+#   wayland    the saver's frames on Wayland compositors, headless at 1024 x 768: sway (its
+#              software renderer, as the user nobody) and GNOME Shell (with a session bus of its
+#              own), for the saver's settings and the runtime's others; the CPU per frame and per
+#              second of the saver and the compositor
 #   arrival    on a screen three monitors wide of which two are monitors, a third added ten times
 #              while the saver runs: the time until it shows the mosaic (median and worst)
 #   yielding   how much of the processor the saver leaves to work people leave running: a
 #              CPU-bound job of as many processes as cores, with the saver beside it and without,
 #              in turns, five times each
 #
-#   [BEFORE=COMMIT] [SECTIONS="frames wine monitors arrival yielding"] scripts/display-bench.sh [SECONDS]
+#   [BEFORE=COMMIT] [SECTIONS="frames wine monitors wayland arrival yielding"] scripts/display-bench.sh [SECONDS]
 #
 # SECONDS (default 5) is the time each figure is measured over.
 set -euo pipefail
@@ -28,7 +32,7 @@ root=$PWD
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" python3 libxdamage1
 seconds=${1:-5}
-sections=${SECTIONS:-frames wine monitors arrival yielding}
+sections=${SECTIONS:-frames wine monitors wayland arrival yielding}
 wants() { [[ " $sections " == *" $1 "* ]]; }
 count_frames="$root/tests/e2e/frame_count.py"
 
@@ -178,6 +182,75 @@ monitors_section() {
     done
 }
 
+# The saver's settings on Wayland, and the runtime's others: its vertical sync off (the surface
+# keeps the pace), and OpenGL's renderer instead of the software one.
+wayland_settings=("X=saver's" SDL12COMPAT_SYNC_TO_VBLANK=0 SDL_RENDER_DRIVER=opengl SDL_RENDER_DRIVER=opengles2)
+# Runs display_bench of every build on the compositor whose socket is $1 and whose process is $2.
+on_compositor() {
+    local name=$1 socket=$2 compositor=$3 setting build
+    configure 1024 768
+    chmod 644 "$work/mosaicDrift.conf"
+    for setting in "${wayland_settings[@]}"; do
+        for build in "${builds[@]}"; do
+            printf '%-10s %-26s %-8s' "$name" "${setting#X=}" "$build"
+            env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$setting" "${bench[$build]}" "$work/mosaicDrift.conf" \
+                "$seconds" "$compositor"
+        done
+    done
+}
+
+wayland_section() {
+    ensure_packages "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}"
+    local session=$work/wayland compositor buses=()
+    # sway refuses root: it runs as nobody, in a folder of its own; the saver reaches its socket.
+    mkdir -p "$session/run"
+    chmod 755 "$work" "$session"
+    chown 65534:65534 "$session/run"
+    chmod 700 "$session/run"
+    printf 'output HEADLESS-1 resolution 1024x768 bg #000000 solid_color\nxwayland disable\ndefault_border none\n' \
+        >"$session/sway.conf"
+    env -i PATH="$PATH" HOME="$session" XDG_RUNTIME_DIR="$session/run" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman setpriv --reuid=65534 --regid=65534 --clear-groups \
+        sway -c "$session/sway.conf" >"$session/sway.log" 2>&1 &
+    compositor=$!
+    for _ in $(seq 100); do [ -e "$session/run/wayland-1" ] && break; sleep 0.1; done
+    XDG_RUNTIME_DIR=$session/run on_compositor sway wayland-1 "$compositor"
+    kill "$compositor"
+    wait "$compositor" || true
+
+    # GNOME Shell with a session bus and a stand-in logind of its own; its overview, shown once it
+    # has started, is left first, and its start-up settles for a few seconds.
+    rm -rf "$session" && mkdir -p "$session"/{home,run,config,data,cache}
+    chmod 700 "$session/run"
+    (
+        export HOME=$session/home XDG_RUNTIME_DIR=$session/run XDG_CONFIG_HOME=$session/config
+        export XDG_DATA_HOME=$session/data XDG_CACHE_HOME=$session/cache GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1
+        export DBUS_SESSION_BUS_ADDRESS=unix:path=$session/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$session/system-bus
+        unset DISPLAY
+        dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork >/dev/null 2>&1 &
+        buses+=($!)
+        dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork >/dev/null 2>&1 &
+        buses+=($!)
+        until [ -S "$session/bus" ] && [ -S "$session/system-bus" ]; do sleep 0.05; done
+        /usr/bin/python3 -m dbusmock --system --template logind >/dev/null 2>&1 &
+        buses+=($!)
+        gnome-shell --headless --virtual-monitor 1024x768 --wayland-display bench >"$session/shell.log" 2>&1 &
+        compositor=$!
+        for _ in $(seq 200); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+                string:org.gnome.Shell.Screenshot 2>/dev/null | grep -q true && break
+            sleep 0.1
+        done
+        "$root/tests/e2e/session_helper.py" gnome-leave-overview
+        sleep 10
+        on_compositor "GNOME" bench "$compositor"
+        kill "$compositor"
+        wait "$compositor" || true
+        kill "${buses[@]}"
+        wait || true
+    ) 2> >(grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' >&2)
+}
+
 arrival_section() {
     local runtime build folder leader hidden coloured times
     for runtime in default classic; do
@@ -225,7 +298,7 @@ yielding_section() {
     done
 }
 
-for section in frames wine monitors arrival yielding; do
+for section in frames wine monitors wayland arrival yielding; do
     if wants "$section"; then
         echo "== $section"
         "${section}_section"
