@@ -219,7 +219,8 @@ wayland_section() {
     wait "$compositor" || true
 
     # GNOME Shell with a session bus and a stand-in logind of its own; its overview, shown once it
-    # has started, is left first, and its start-up settles for a few seconds.
+    # has started, is left first, and its start-up settles: for half a minute after it, GNOME
+    # Shell's own work more than doubles what a frame costs it.
     rm -rf "$session" && mkdir -p "$session"/{home,run,config,data,cache}
     chmod 700 "$session/run"
     (
@@ -242,12 +243,12 @@ wayland_section() {
             sleep 0.1
         done
         "$root/tests/e2e/session_helper.py" gnome-leave-overview
-        sleep 10
+        sleep 30
         on_compositor "GNOME" bench "$compositor"
         kill "$compositor"
         wait "$compositor" || true
         kill "${buses[@]}"
-        wait || true
+        wait "${buses[@]}" 2>/dev/null || true
     ) 2> >(grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' >&2)
 }
 
