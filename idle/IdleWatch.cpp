@@ -10,7 +10,7 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         held = false;
         // A saver one delay after the last hold is released, not at once because the session
         // has long been idle.
-        return state == State::Waiting ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+        return restartIdle();
     case Event::Idle:
         if (state != State::Waiting || held || unseen()) {
             return {};
@@ -29,9 +29,12 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         // from the activity itself. One that ended on its own (killed, crashed) comes back one
         // delay later; one that failed waits for the next idle time, after activity, so that it
         // is not started again and again.
+        // A lock or a hold that went while the saver was still ending counts its delay from now.
         const bool onItsOwn = state == State::Running;
+        const bool owed = restartOwed;
         state = State::Waiting;
-        return onItsOwn && event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+        restartOwed = false;
+        return (onItsOwn && event == Event::Ended) || owed ? std::vector{Action::RestartIdle} : std::vector<Action>{};
     }
     case Event::Stop:
         switch (state) {
@@ -56,7 +59,7 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
     case Event::Unlocked:
         locked = false;
         // The session has been idle behind the lock, maybe for long: one delay from now.
-        return state == State::Waiting ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+        return restartIdle();
     case Event::Deadline:
         if (now < due) {
             return {};
@@ -64,6 +67,17 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         due = Moment::max();
         return {Action::KillSaver};
     }
+    return {};
+}
+
+// Without a saver the delay counts from now; while one is still ending, from its end, when the
+// idle source will have nothing more to say until the next activity.
+std::vector<IdleWatch::Action> IdleWatch::restartIdle()
+{
+    if (state == State::Waiting) {
+        return {Action::RestartIdle};
+    }
+    restartOwed = state == State::Ending;
     return {};
 }
 

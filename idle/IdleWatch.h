@@ -19,7 +19,8 @@
 //
 // Nobody sees a saver while every output of the session sleeps or the desktop's lock or blank
 // shield is up: then the saver is ended as for activity, and none starts while it lasts. After
-// the lock, the next saver comes one delay after it ended. A display that wakes without activity
+// the lock, the next saver comes one delay after it ended, whether the lock ends before the saver
+// it ended has gone or after. A display that wakes without activity
 // (a notification, a cable) starts nothing: the user is still away, and the desktop puts it back
 // to sleep after its own delay; the next idle time after the user's return starts one as usual.
 //
@@ -87,6 +88,9 @@ private:
         Stopping,
     };
     std::vector<Action> endSaver(State next, Moment now, std::chrono::milliseconds wait = patience);
+    // After a lock or a hold went: the idle delay counts again from now, or from the end of a
+    // saver that is still ending.
+    std::vector<Action> restartIdle();
     // Whether nobody would see a saver now.
     bool unseen() const { return asleep || locked; }
 
@@ -94,6 +98,8 @@ private:
     bool held = false;
     bool asleep = false;
     bool locked = false;
+    // A lock or a hold went while the saver was ending: the delay counts again at its end.
+    bool restartOwed = false;
     Moment due = Moment::max();
 };
 
