@@ -12,7 +12,13 @@
 # the Windows tests, which mostly wait for wine, run at the lowest priority while the desktop
 # tests mostly wait for their servers; the sanitizer build beside them, on the processor that
 # nothing else wants until the script's own stages are done, and then as an ordinary build.
+#
+# When a stage fails, or the script is interrupted, every stage and everything the stages started
+# ends with it (scripts/reaper.sh): servers, hosts, wine and the bus daemons they launch, whatever
+# left its session; a package manager is let finish first.
 set -euo pipefail
+source "$(dirname "$0")/scripts/reaper.sh"
+become_reaper "$@"
 cd "$(dirname "$0")"
 source scripts/packages.sh
 jobs=$(nproc)
@@ -21,9 +27,17 @@ background=()
 restore_mode=""
 finish() {
     for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+    end_descendants
     [ -z "$restore_mode" ] || chmod "$restore_mode" "$PWD"
 }
 trap finish EXIT
+trap 'exit 130' INT TERM
+# Runs a command as a stage of its own that an interrupt ends at once: a shell that waits for a
+# command in the foreground hears a signal only once the command has ended.
+stage() {
+    "$@" &
+    wait $!
+}
 # Waits for a stage that ran in the background; on failure shows the end of its log.
 wait_for() {
     local pid=$1 log=$2 what=$3
@@ -41,7 +55,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev
 packages=$!
 background+=("$packages")
 cmake --preset default
-cmake --build --preset default -j "$jobs"
+stage cmake --build --preset default -j "$jobs"
 wait_for "$packages" build/packages.log "installing the packages"
 
 # Beside the tests below, which mostly wait for their servers: the Windows build's packages, the
@@ -74,7 +88,7 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod go-rwx "$PWD"
 fi
 echo "== build and tests (every label; the checkout closed to other users)"
-ctest --preset default -j "$jobs"
+stage ctest --preset default -j "$jobs"
 if [ -n "$restore_mode" ]; then
     chmod "$restore_mode" "$PWD"
     restore_mode=""
@@ -82,7 +96,7 @@ fi
 
 echo "== unit, program and X11 tests on the classic SDL 1.2 runtime (the same binaries; it has no Wayland driver)"
 scripts/classic-sdl.sh >/dev/null
-ctest --preset classic -j "$jobs"
+stage ctest --preset classic -j "$jobs"
 
 echo "== the sanitizer build (the Windows build and tests run meanwhile)"
 # Nothing of this script's own runs from here until the build is done: it takes its share of the
@@ -98,9 +112,9 @@ ordinary "$sanitize_build"
 wait_for "$sanitize_build" build/sanitize-build.log "the sanitizer build"
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ctest --preset sanitize -j "$jobs"
+stage ctest --preset sanitize -j "$jobs"
 echo "== the same on the classic runtime, which hands back modes of other shapes"
-ctest --preset sanitize-classic -j "$jobs"
+stage ctest --preset sanitize-classic -j "$jobs"
 
 echo "== the configuration reader and the settings under libFuzzer, ${FUZZ_SECONDS:=30} seconds"
 corpus=build-sanitize/fuzz-corpus

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# What ./test.sh leaves behind when a stage fails, or when it is interrupted: nothing. A script
+# made as ./test.sh is (scripts/reaper.sh) runs a stage in the background that starts a virtual X
+# server and a daemon that leaves its session, as wine's start leaves a bus daemon, and a package
+# manager, which must be let finish; then a stage fails, or the script is told to stop.
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "stages: $*" >&2; exit 1; }
+
+# A package manager that takes a moment and must not be cut short.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nsleep 2\ntouch "%s/installed"\n' "$work" >"$work/bin/apt-get"
+chmod +x "$work/bin/apt-get"
+
+cat >"$work/stages" <<EOF
+#!/usr/bin/env bash
+set -euo pipefail
+source "$source_dir/scripts/reaper.sh"
+become_reaper "\$@"
+trap end_descendants EXIT
+trap 'exit 130' INT TERM
+(
+    Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    echo \$! >"$work/server"
+    setsid sh -c 'sleep 300 & echo \$! >"$work/daemon"' &
+    "$work/bin/apt-get" &
+    sleep 300
+) &
+until [ -s "$work/display" ] && [ -s "$work/daemon" ]; do sleep 0.05; done
+echo ready
+if [ "\$1" = fail ]; then
+    false
+fi
+sleep 300 & wait \$!
+EOF
+chmod +x "$work/stages"
+
+for way in fail interrupt; do
+    rm -f "$work"/{display,server,daemon,installed}
+    "$work/stages" "$way" >"$work/said" 2>&1 &
+    stages=$!
+    until grep -q ready "$work/said" 2>/dev/null; do
+        kill -0 "$stages" 2>/dev/null || fail "$way: the stages ended before they were ready: $(cat "$work/said")"
+        sleep 0.05
+    done
+    [ "$way" = fail ] || kill -TERM "$stages"
+    status=0
+    wait "$stages" || status=$?
+    [ "$status" -ne 0 ] || fail "$way: the script ended with status 0"
+    for started in server daemon; do
+        pid=$(cat "$work/$started")
+        ! kill -0 "$pid" 2>/dev/null || fail "$way: the $started ($pid) was left running"
+    done
+    [ -e "$work/installed" ] || fail "$way: the package manager was cut short"
+    echo "stages, $way: nothing left, the package manager let finish"
+done
