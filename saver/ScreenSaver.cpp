@@ -67,6 +67,11 @@ SdlVideo::SdlVideo(const HostWindow* host)
     // display's pace (see the memory framebuffer below). The classic runtime ignores both.
     setEnvironment("SDL12COMPAT_SYNC_TO_VBLANK", "1", Overwrite::No);
     setEnvironment("SDL_RENDER_DRIVER", "software", Overwrite::No);
+    // Where the runtime draws through OpenGL (Wayland), the OpenGL library would keep its compiled
+    // shaders in a cache on the disk, written by a thread of its own that a busy disk holds in the
+    // kernel after the saver has ended (past a second) and that a kill leaves half done. The
+    // saver's few shaders are made anew at each start instead, for about 0.05 s.
+    setEnvironment("MESA_SHADER_CACHE_DISABLE", "true", Overwrite::No);
     if (host != nullptr) {
         setEnvironment("SDL_WINDOWID", std::to_string(host->id()), Overwrite::Yes);
     }

@@ -23,8 +23,9 @@ class SdlSurface;
 // bus of its own where there is none (DBUS_SESSION_BUS_ADDRESS), to draw through the software
 // renderer and present with vertical sync where the runtime's framebuffer is OpenGL's
 // (SDL_RENDER_DRIVER, SDL12COMPAT_SYNC_TO_VBLANK), through the window's framebuffer in memory where
-// the driver has one (SDL_FRAMEBUFFER_ACCELERATION, once the driver is known); and, in a host's
-// window, that window (SDL_WINDOWID).
+// the driver has one (SDL_FRAMEBUFFER_ACCELERATION, once the driver is known), without OpenGL's
+// shader cache on the disk (MESA_SHADER_CACHE_DISABLE); and, in a host's window, that window
+// (SDL_WINDOWID).
 class SdlVideo {
 public:
     explicit SdlVideo(const HostWindow* host = nullptr);

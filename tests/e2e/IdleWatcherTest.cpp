@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -538,6 +539,33 @@ TEST_F(IdleOnGnome, TheDisplayAsleepEndsItAndNoneStartsWhileItSleeps)
     const ProcessResult result = stopWatcher();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(saverGone());
+}
+
+// The OpenGL library's shader cache writes to the disk from a thread of its own, which held the
+// saver's end past the second on a busy disk, and a writer killed then leaves a broken cache: the
+// saver keeps none, so no such thread runs and nothing is written to the cache.
+TEST_F(IdleOnGnome, TheSaverKeepsNoShaderCacheThatCouldHoldItsEnd)
+{
+    ASSERT_TRUE(ready);
+    Environment environment = desktop();
+    const std::filesystem::path cache = dir / "saver-cache";
+    environment.set("XDG_CACHE_HOME", cache.string());
+    Process saver({program().string(), "/s"}, environment, dir.path());
+    ASSERT_TRUE(waitUntil(10s, [&] { return saver.catches(SIGTERM); }, 20ms));
+    // Its frames shown for a while, as the cache writes once the shaders are made.
+    std::this_thread::sleep_for(2s);
+    std::vector<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(saver.pid()) + "/task")) {
+        threads.push_back(readFile(task.path() / "comm"));
+    }
+    EXPECT_TRUE(std::none_of(threads.begin(), threads.end(),
+                             [](const std::string& name) { return name.find("disk$") != std::string::npos; }))
+        << "a thread of the shader cache runs: " << testing::PrintToString(threads);
+    EXPECT_FALSE(std::filesystem::exists(cache / "mesa_shader_cache")) << "the saver wrote a shader cache";
+    kill(saver.pid(), SIGTERM);
+    const ProcessResult result = saver.wait(1s);
+    EXPECT_FALSE(result.timedOut) << "the saver took more than a second to end";
+    EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST_F(IdleOnGnome, AVideoPlayersInhibitorKeepsItOffThroughGnomeSession)
