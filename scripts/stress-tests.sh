@@ -56,7 +56,7 @@ import xml.etree.ElementTree as tree
 tests = {}
 for path in sys.argv[1:]:
     for case in tree.parse(path).getroot().iter("testcase"):
-        name = case.get("name")
+        name = case.get("name").split("  # GetParam()")[0]
         runs, passes, first = tests.get(name, (0, 0, ""))
         failed = case.find("failure")
         if failed is None and case.get("status") in (None, "run", "passed"):
@@ -71,7 +71,8 @@ for path in sys.argv[1:]:
 
 width = max(len(name) for name in tests) if tests else 4
 print(f"{'test':<{width}}  runs  passes  first failure")
-for name in sorted(tests):
+# The tests that failed first.
+for name in sorted(tests, key=lambda name: (tests[name][1] == tests[name][0], name)):
     runs, passes, first = tests[name]
     print(f"{name:<{width}}  {runs:>4}  {passes:>6}  {first}")
 failing = sum(1 for runs, passes, _ in tests.values() if passes < runs)
