@@ -12,12 +12,16 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         // has long been idle.
         return restartIdle();
     case Event::Idle:
+        // The idle time that comes while a saver still ends says nothing more until the next
+        // activity: the next saver starts at that one's end.
+        idleWhileEnding = state == State::Ending;
         if (state != State::Waiting || held || unseen()) {
             return {};
         }
         state = State::Running;
         return {Action::StartSaver};
     case Event::Active:
+        idleWhileEnding = false;
         return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
     case Event::Ended:
     case Event::Failed: {
@@ -29,12 +33,21 @@ std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
         // from the activity itself. One that ended on its own (killed, crashed) comes back one
         // delay later; one that failed waits for the next idle time, after activity, so that it
         // is not started again and again.
-        // A lock or a hold that went while the saver was still ending counts its delay from now.
+        // A lock or a hold that went while the saver was still ending counts its delay from now;
+        // otherwise an idle time that came meanwhile starts the next saver now.
         const bool onItsOwn = state == State::Running;
         const bool owed = restartOwed;
+        const bool idle = idleWhileEnding && state == State::Ending && event == Event::Ended;
         state = State::Waiting;
         restartOwed = false;
-        return (onItsOwn && event == Event::Ended) || owed ? std::vector{Action::RestartIdle} : std::vector<Action>{};
+        idleWhileEnding = false;
+        if (owed) {
+            return {Action::RestartIdle};
+        }
+        if (idle) {
+            return step(Event::Idle, now);
+        }
+        return onItsOwn && event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
     }
     case Event::Stop:
         switch (state) {

@@ -20,7 +20,8 @@
 // Nobody sees a saver while every output of the session sleeps or the desktop's lock or blank
 // shield is up: then the saver is ended as for activity, and none starts while it lasts. After
 // the lock, the next saver comes one delay after it ended, whether the lock ends before the saver
-// it ended has gone or after. A display that wakes without activity
+// it ended has gone or after. An idle time that comes while a saver asked to end is still
+// ending (a busy machine) starts the next one at its end. A display that wakes without activity
 // (a notification, a cable) starts nothing: the user is still away, and the desktop puts it back
 // to sleep after its own delay; the next idle time after the user's return starts one as usual.
 //
@@ -100,6 +101,8 @@ private:
     bool locked = false;
     // A lock or a hold went while the saver was ending: the delay counts again at its end.
     bool restartOwed = false;
+    // The idle time came while the saver was ending, with no activity since.
+    bool idleWhileEnding = false;
     Moment due = Moment::max();
 };
 

@@ -29,15 +29,25 @@ std::string hex(unsigned long id)
     return text;
 }
 
-// The processes of a D-Bus session bus launched on demand, whoever started them.
-std::size_t sessionBuses()
+// The processes of a D-Bus session bus launched on demand from this display: their environment
+// carries its DISPLAY. Other tests running beside this one start and end buses of their own.
+std::size_t sessionBusesOn(const std::string& display)
 {
+    const std::string mark = "DISPLAY=" + display;
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream comm(entry.path() / "comm");
         std::string name;
-        if (comm >> name && (name == "dbus-launch" || name == "dbus-daemon")) {
-            ++count;
+        if (!(comm >> name) || (name != "dbus-launch" && name != "dbus-daemon")) {
+            continue;
+        }
+        std::ifstream environ(entry.path() / "environ");
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == mark) {
+                ++count;
+                break;
+            }
         }
     }
     return count;
@@ -86,7 +96,7 @@ TEST_F(Desktop, InAHostsWindowTheMosaicFillsItAndEndsWithTheHost)
         {"the window destroyed without a signal", false, false},
     };
     for (const Case& c : cases) {
-        const std::size_t busesBefore = sessionBuses();
+        const std::size_t busesBefore = sessionBusesOn(display.name());
         HostsWindow host(display.name(), 30, 20, 200, 150);
         Environment environment = display.environment(dir / "home");
         environment.set("XSCREENSAVER_WINDOW", c.hexId ? hex(host.id()) : std::to_string(host.id()));
@@ -108,7 +118,7 @@ TEST_F(Desktop, InAHostsWindowTheMosaicFillsItAndEndsWithTheHost)
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_TRUE(runningProgram(program()).empty()) << c.name;
-        EXPECT_EQ(sessionBuses(), busesBefore) << c.name << ": a session bus was left behind";
+        EXPECT_EQ(sessionBusesOn(display.name()), busesBefore) << c.name << ": a session bus was left behind";
     }
 }
 

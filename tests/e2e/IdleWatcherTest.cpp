@@ -541,33 +541,6 @@ TEST_F(IdleOnGnome, TheDisplayAsleepEndsItAndNoneStartsWhileItSleeps)
     EXPECT_TRUE(saverGone());
 }
 
-// The OpenGL library's shader cache writes to the disk from a thread of its own, which held the
-// saver's end past the second on a busy disk, and a writer killed then leaves a broken cache: the
-// saver keeps none, so no such thread runs and nothing is written to the cache.
-TEST_F(IdleOnGnome, TheSaverKeepsNoShaderCacheThatCouldHoldItsEnd)
-{
-    ASSERT_TRUE(ready);
-    Environment environment = desktop();
-    const std::filesystem::path cache = dir / "saver-cache";
-    environment.set("XDG_CACHE_HOME", cache.string());
-    Process saver({program().string(), "/s"}, environment, dir.path());
-    ASSERT_TRUE(waitUntil(10s, [&] { return saver.catches(SIGTERM); }, 20ms));
-    // Its frames shown for a while, as the cache writes once the shaders are made.
-    std::this_thread::sleep_for(2s);
-    std::vector<std::string> threads;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(saver.pid()) + "/task")) {
-        threads.push_back(readFile(task.path() / "comm"));
-    }
-    EXPECT_TRUE(std::none_of(threads.begin(), threads.end(),
-                             [](const std::string& name) { return name.find("disk$") != std::string::npos; }))
-        << "a thread of the shader cache runs: " << testing::PrintToString(threads);
-    EXPECT_FALSE(std::filesystem::exists(cache / "mesa_shader_cache")) << "the saver wrote a shader cache";
-    kill(saver.pid(), SIGTERM);
-    const ProcessResult result = saver.wait(1s);
-    EXPECT_FALSE(result.timedOut) << "the saver took more than a second to end";
-    EXPECT_EQ(result.status, 0) << result.err;
-}
-
 TEST_F(IdleOnGnome, AVideoPlayersInhibitorKeepsItOffThroughGnomeSession)
 {
     ASSERT_TRUE(ready);
@@ -638,6 +611,28 @@ protected:
         return environment;
     }
 
+    // The session of a saver on the shell, once the shell has left the overview it starts in.
+    Environment saverSession() const
+    {
+        const ProcessResult left = helper({"gnome-leave-overview"}, shellSession());
+        EXPECT_EQ(left.status, 0) << left.err;
+        Environment environment = shellSession();
+        environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
+        return environment;
+    }
+
+    // Waits for the mosaic of the watcher's configuration to cover the screen: a saver's start,
+    // which on a busy machine takes what the machine gives it. Empty when it does, else why not.
+    std::string mosaicShows() const
+    {
+        const std::filesystem::path shot = dir / "shot.png";
+        waitUntil(30s, [&] {
+            return helper({"gnome-shot", shot.string()}, shellSession()).status == 0
+                && tileFault(pictureOf(shot, 1024, 768), 15, 20).empty();
+        }, 200ms);
+        return tileFault(pictureOf(shot, 1024, 768), 15, 20);
+    }
+
     TestBus system;
     std::vector<std::unique_ptr<Process>> standIns;
     std::unique_ptr<Compositor> shell;
@@ -647,18 +642,10 @@ protected:
 TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
 {
     ASSERT_TRUE(ready);
-    // The shell starts in its overview.
-    const ProcessResult left = helper({"gnome-leave-overview"}, shellSession());
-    ASSERT_EQ(left.status, 0) << left.err;
-    Environment environment = shellSession();
-    environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
-    startWatcher(environment);
+    startWatcher(saverSession());
     ASSERT_TRUE(saverStarts());
-    const std::filesystem::path shot = dir / "shot.png";
-    ASSERT_TRUE(waitUntil(10s, [&] {
-        return helper({"gnome-shot", shot.string()}, shellSession()).status == 0
-            && tileFault(pictureOf(shot, 1024, 768), 15, 20).empty();
-    }, 200ms)) << tileFault(pictureOf(shot, 1024, 768), 15, 20);
+    const std::string fault = mosaicShows();
+    EXPECT_EQ(fault, "");
     EXPECT_EQ(helper({"gnome-input", "key", "0x20"}, shellSession()).status, 0);
     EXPECT_TRUE(saverGone()) << "a key did not end the saver";
     const ProcessResult result = stopWatcher();
@@ -670,14 +657,12 @@ TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
 TEST_F(IdleOnGnomeShell, ASaverAskedToStopWhileTheDisplaySleepsEndsWithinTheSecond)
 {
     ASSERT_TRUE(ready);
-    ASSERT_EQ(helper({"gnome-leave-overview"}, shellSession()).status, 0);
-    Environment environment = shellSession();
-    environment.set("WAYLAND_DISPLAY", "gnome-shell-idle");
+    const Environment environment = saverSession();
     for (int run = 0; run < 3; ++run) {
         Process saver({program().string(), "/s"}, environment, dir.path());
-        ASSERT_TRUE(waitUntil(10s, [&] { return saver.catches(SIGTERM); }, 20ms));
-        // Its window shown for a while, as a saver's is when the desktop blanks.
-        std::this_thread::sleep_for(2s);
+        // Its mosaic shown, as a saver's is when the desktop blanks.
+        const std::string fault = mosaicShows();
+        ASSERT_EQ(fault, "") << "run " << run;
         ASSERT_EQ(helper({"power-save", "3"}, shellSession()).status, 0);
         std::this_thread::sleep_for(500ms);
         kill(saver.pid(), SIGTERM);
@@ -686,6 +671,33 @@ TEST_F(IdleOnGnomeShell, ASaverAskedToStopWhileTheDisplaySleepsEndsWithinTheSeco
         EXPECT_EQ(result.status, 0) << "run " << run << ": " << result.err;
         ASSERT_EQ(helper({"power-save", "0"}, shellSession()).status, 0);
     }
+}
+
+// The OpenGL library's shader cache writes to the disk from a thread of its own, which held the
+// saver's end past the second on a busy disk, and a writer killed then leaves a broken cache: the
+// saver keeps none, so no such thread runs and nothing is written to the cache.
+TEST_F(IdleOnGnomeShell, TheSaverKeepsNoShaderCacheThatCouldHoldItsEnd)
+{
+    ASSERT_TRUE(ready);
+    Environment environment = saverSession();
+    const std::filesystem::path cache = dir / "saver-cache";
+    environment.set("XDG_CACHE_HOME", cache.string());
+    Process saver({program().string(), "/s"}, environment, dir.path());
+    // The cache is written once the shaders of the first frames are made.
+    const std::string fault = mosaicShows();
+    ASSERT_EQ(fault, "");
+    std::vector<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(saver.pid()) + "/task")) {
+        threads.push_back(readFile(task.path() / "comm"));
+    }
+    EXPECT_TRUE(std::none_of(threads.begin(), threads.end(),
+                             [](const std::string& name) { return name.find("disk$") != std::string::npos; }))
+        << "a thread of the shader cache runs: " << testing::PrintToString(threads);
+    EXPECT_FALSE(std::filesystem::exists(cache / "mesa_shader_cache")) << "the saver wrote a shader cache";
+    kill(saver.pid(), SIGTERM);
+    const ProcessResult result = saver.wait(1s);
+    EXPECT_FALSE(result.timedOut) << "the saver took more than a second to end";
+    EXPECT_EQ(result.status, 0) << result.err;
 }
 
 // ---- KDE Plasma: KWin's ext_idle_notifier_v1; input through its fake-input protocol; power
