@@ -49,12 +49,13 @@ protected:
                                          display.environment(dir / "home"), dir.path());
     }
 
-    // Waits until both monitors show colour, and returns the screen then.
+    // Waits until both monitors show colour, and returns the screen then. Savers start at a
+    // saver's niceness, which a busy machine starves: what the wait allows is what load may take.
     VirtualDisplay::Picture bothCovered() const
     {
         VirtualDisplay::Picture shot;
         waitUntil(
-            15s,
+            30s,
             [&] {
                 shot = display.screenshot();
                 return shot.part(0, 0, monitorWidth, monitorHeight).showsColour()
@@ -183,6 +184,13 @@ struct StartNiceness {
 };
 const StartNiceness nicenesses[] = {{0, 10}, {15, 15}};
 
+// How long a saver at a saver's niceness may take to end once asked. Running at 10 or 15 it is
+// given a thirtieth of what work at niceness 0 gets, which is the point of it: beside two busy
+// processes for each core its last frame and its end, a few milliseconds of the processor, can
+// take seconds. The end within the second is shown at niceness 0 by the input tests; here, that
+// a saver so niced still ends on a key or a signal at all, which without one it never does.
+constexpr auto nicedEnd = 30s;
+
 // A command that starts `program /s` at the niceness `started` (from this process's own).
 std::vector<std::string> startedAt(int started, const std::filesystem::path& program)
 {
@@ -204,7 +212,9 @@ TEST_F(EveryMonitor, EverySaverRunsAtASaversNiceness)
             EXPECT_EQ(niceness(process), c.running) << "started at " << c.started;
         }
         kill(saver.pid(), SIGTERM);
-        EXPECT_EQ(saver.wait(5s).status, 0);
+        const ProcessResult result = saver.wait(nicedEnd);
+        EXPECT_FALSE(result.timedOut) << "started at " << c.started;
+        EXPECT_EQ(result.status, 0) << "started at " << c.started;
     }
 }
 
@@ -222,13 +232,16 @@ TEST(OneMonitor, IsOneProcessAtASaversNiceness)
             GTEST_SKIP() << "only root may start at a niceness below this process's";
         }
         Process saver(startedAt(c.started, program), display.environment(dir / "home"), dir.path());
-        ASSERT_FALSE(display.windows("", 15s).empty());
-        std::this_thread::sleep_for(500ms);
+        // Its first frame shown: it reads the keyboard.
+        ASSERT_TRUE(waitUntil(nicedEnd, [&] { return display.screenshot().showsColour(); }, 100ms))
+            << "started at " << c.started;
         const std::vector<pid_t> savers = runningProgram(program);
         ASSERT_EQ(savers.size(), 1u);
         EXPECT_EQ(niceness(savers[0]), c.running) << "started at " << c.started;
         display.client({"xdotool", "key", "x"});
-        EXPECT_EQ(saver.wait(5s).status, 0);
+        const ProcessResult result = saver.wait(nicedEnd);
+        EXPECT_FALSE(result.timedOut) << "started at " << c.started;
+        EXPECT_EQ(result.status, 0) << "started at " << c.started;
     }
 }
 
