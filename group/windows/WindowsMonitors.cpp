@@ -1,6 +1,7 @@
 #include "group/windows/WindowsMonitors.h"
 
 #include "group/DisplayCheck.h"
+#include "system/windows/HiddenWindow.h"
 #include "system/windows/WindowsText.h"
 
 namespace {
@@ -41,17 +42,7 @@ std::unique_ptr<Monitors> Monitors::ofDisplay()
 
 WindowsMonitors::WindowsMonitors(std::vector<Monitor> found) : Monitors(std::move(found))
 {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = hear;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = listenerClass;
-    RegisterClassW(&windowClass);
-    // A top-level window that is never shown: message-only windows hear no broadcasts.
-    listener = CreateWindowExW(0, listenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-    if (listener != nullptr) {
-        SetWindowLongPtrW(listener, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
+    listener = hiddenListener(listenerClass, hear, this);
 }
 
 WindowsMonitors::~WindowsMonitors()

@@ -1,4 +1,5 @@
 #include "surface/DisplayTiming.h"
+#include "system/windows/HiddenWindow.h"
 
 #include <windows.h>
 
@@ -61,15 +62,8 @@ public:
             finerTick = timeBeginPeriod(1) == TIMERR_NOERROR;
         }
         // A window that is never shown hears of the display's power; Windows tells its state at once.
-        const HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = hear;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = listenerClass;
-        RegisterClassW(&windowClass);
-        listener = CreateWindowExW(0, listenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+        listener = hiddenListener(listenerClass, hear, this);
         if (listener != nullptr) {
-            SetWindowLongPtrW(listener, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
             notification = RegisterPowerSettingNotification(listener, &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
         }
     }
