@@ -140,9 +140,12 @@ protected:
     Environment x11Client() const
     {
         const std::filesystem::path said = runtime() / "display";
-        run({"swaymsg", "exec", "echo $DISPLAY > " + said.string()});
-        waitUntil(5s, [&] { return std::filesystem::exists(said) && !readFile(said).empty(); });
+        const ProcessResult asked = run({"swaymsg", "exec", "echo $DISPLAY > " + said.string()});
+        EXPECT_EQ(asked.status, 0) << asked.out << asked.err;
+        EXPECT_TRUE(waitUntil(30s, [&] { return std::filesystem::exists(said) && !readFile(said).empty(); }, 50ms))
+            << "sway ran nothing it was told to";
         std::string display = readFile(said);
+        EXPECT_TRUE(display.starts_with(":")) << "sway's programs get no X display: \"" << display << "\"";
         display.erase(display.find_last_not_of('\n') + 1);
         Environment environment = base();
         environment.set("DISPLAY", display);
@@ -164,27 +167,35 @@ protected:
                                        std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
     }
 
-    // Waits for colour on every output.
-    bool colourOnEveryOutput() const
+    // Waits for colour on every output, and says what it saw when none came. The savers start at
+    // a saver's niceness and sway starts Xwayland when the first X client comes: on a busy
+    // machine that takes what the machine gives them, so the wait is long; it ends at the colour.
+    testing::AssertionResult colourOnEveryOutput() const
     {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         for (std::size_t output = 0; output < outputs.size(); ++output) {
+            VirtualDisplay::Picture picture;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool shows = waitUntil(
-                10s,
+                std::max(left, std::chrono::milliseconds(0)),
                 [&] {
-                    const VirtualDisplay::Picture picture = screenshot(output);
+                    picture = screenshot(output);
                     return picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3
                         && picture.showsColour();
                 },
                 100ms);
             if (!shows) {
-                return false;
+                return testing::AssertionFailure()
+                    << "no colour on output " << output << ": its shot had " << picture.rgb.size() << " bytes of "
+                    << picture.width * picture.height * 3 << ", " << runningProgram(program()).size()
+                    << " of the program's processes ran";
             }
         }
-        return true;
+        return testing::AssertionSuccess();
     }
 
     // Waits for the saver's view in the compositor's tree and for its colours on the outputs.
-    bool colourShows() const
+    testing::AssertionResult colourShows() const
     {
         waitUntil(
             10s,
@@ -193,11 +204,15 @@ protected:
         return colourOnEveryOutput();
     }
 
+    // The README's `pkill -TERM -x mosaicDrift`, for this test's saver alone: the tests beside it
+    // run savers of the same name as the same user, which a user's own line would end as well.
+    std::string pkillLine() const { return "pkill -TERM -x -f '" + program().string() + " /s'"; }
+
     // The README's swayidle line: its timeout starts the saver (one process for each output, and
     // the leader when there are several), and activity runs its resume line, which ends it all.
     void idleStartsItAndResumeEndsIt(std::size_t processes)
     {
-        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", "pkill -TERM -x mosaicDrift"}),
+        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", pkillLine()}),
                      client(), dir.path());
         waitUntil(10s, [&] { return runningProgram(program()).size() == processes; });
         ASSERT_EQ(runningProgram(program()).size(), processes);
@@ -212,8 +227,8 @@ protected:
         kill(idle.pid(), SIGTERM);
         const ProcessResult log = idle.wait(5s);
         EXPECT_NE(log.err.find("Cmd exec " + program().string() + " /s"), std::string::npos) << log.err;
-        EXPECT_NE(log.err.find("Cmd exec pkill -TERM -x mosaicDrift"), std::string::npos) << log.err;
-        run({"pkill", "-TERM", "-x", "mosaicDrift"});
+        EXPECT_NE(log.err.find("Cmd exec " + pkillLine()), std::string::npos) << log.err;
+        run({"pkill", "-TERM", "-x", "-f", program().string() + " /s"});
     }
 
     // SIGTERM to the started process ends every saver with status 0; SIGKILL to it leaves none
@@ -300,9 +315,9 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 // wlroots cannot turn them off, so only the saver's end is seen).
 TEST_F(OnSway, SwayidlesDisplayOffLineEndsIt)
 {
-    const std::string off = "pkill -TERM -x mosaicDrift; swaymsg \"output * dpms off\"";
+    const std::string off = pkillLine() + "; swaymsg \"output * dpms off\"";
     Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", program().string() + " /s", "resume",
-                                 "pkill -TERM -x mosaicDrift", "timeout", "3", off, "resume", "swaymsg \"output * dpms on\""}),
+                                 pkillLine(), "timeout", "3", off, "resume", "swaymsg \"output * dpms on\""}),
                  client(), dir.path());
     EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 1; }));
     EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).empty(); })) << "the saver went on with the outputs off";
