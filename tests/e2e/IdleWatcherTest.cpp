@@ -102,6 +102,18 @@ protected:
     {
         return waitUntil(limit, [&] { return savers() == 0; }, 50ms);
     }
+    // The saver running now ends. A busy machine can hold its end past the next idle time, at
+    // whose end the watcher starts the next saver at once: no moment need pass without one. Read
+    // right after the activity, one delay before that next saver can come.
+    bool theSaverEnds(std::chrono::milliseconds limit = 5s) const
+    {
+        const std::vector<pid_t> running = runningProgram(program());
+        return waitUntil(limit, [&] {
+            const std::vector<pid_t> now = runningProgram(program());
+            return std::none_of(running.begin(), running.end(),
+                                [&](pid_t saver) { return std::find(now.begin(), now.end(), saver) != now.end(); });
+        }, 50ms);
+    }
 
     // A tool of the tests run to its end: `program` with `arguments`.
     ProcessResult tool(const std::string& program, const std::vector<std::string>& arguments,
@@ -236,10 +248,10 @@ TEST_F(IdleOnX11, IdleStartsItAndMotionOrAKeyEndsIt)
     EXPECT_EQ(savers(), 1u);
 
     display.client({"xdotool", "mousemove_relative", "5", "5"});
-    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
     ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
     display.client({"xdotool", "key", "space"});
-    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
     expectKilledSaverComesBack();
     expectStopEndsTheSaver(false);
 }
@@ -503,10 +515,10 @@ TEST_F(IdleOnGnome, IdleStartsItAndMotionOrAKeyEndsIt)
     startWatcher(desktop());
     ASSERT_TRUE(saverStarts());
     input({"motion"});
-    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
     ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
     input({"key", "0x20"});
-    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
     expectKilledSaverComesBack();
     kill(watcher->pid(), SIGTERM);
     const ProcessResult result = watcher->wait(10s);
@@ -569,10 +581,10 @@ TEST_F(IdleOnX11, UnderMutterOnX11GnomesIdleMonitorIsWatched)
     ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(display.screenshot(), 15, 20).empty(); }, 200ms))
         << tileFault(display.screenshot(), 15, 20);
     display.client({"xdotool", "mousemove_relative", "5", "5"});
-    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
     ASSERT_TRUE(saverStarts());
     display.client({"xdotool", "key", "space"});
-    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
     const ProcessResult result = stopWatcher();
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.err.find("watching GNOME's idle monitor"), std::string::npos) << result.err;
@@ -647,7 +659,7 @@ TEST_F(IdleOnGnomeShell, TheMosaicCoversTheScreenAndAKeyEndsIt)
     const std::string fault = mosaicShows();
     EXPECT_EQ(fault, "");
     EXPECT_EQ(helper({"gnome-input", "key", "0x20"}, shellSession()).status, 0);
-    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
     const ProcessResult result = stopWatcher();
     EXPECT_EQ(result.status, 0) << result.err;
 }
@@ -765,13 +777,13 @@ TEST_F(IdleOnKwin, IdleStartsItAndMotionAKeyOrAButtonEndsIt)
     ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(screenshot(), 15, 20).empty(); }, 200ms))
         << tileFault(screenshot(), 15, 20);
     input({"motion"});
-    EXPECT_TRUE(saverGone()) << "pointer motion did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
     ASSERT_TRUE(saverStarts());
     input({"key", "57"});
-    EXPECT_TRUE(saverGone()) << "a key did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
     ASSERT_TRUE(saverStarts());
     input({"button"});
-    EXPECT_TRUE(saverGone()) << "a button did not end the saver";
+    EXPECT_TRUE(theSaverEnds()) << "a button did not end the saver";
     expectStopEndsTheSaver(true);
 }
 
