@@ -82,7 +82,8 @@ protected:
             .set("WLR_RENDERER", "pixman");
         compositor = std::make_unique<Process>(asUnprivileged({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
                                                dir.path());
-        waitUntil(5s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); });
+        // Its start takes what a busy machine gives it; the wait ends at its socket.
+        waitUntil(30s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); }, 50ms);
     }
 
     // Nothing the saver does may end the compositor (Debian 12's sway crashes on some clients'

@@ -43,21 +43,24 @@ unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 compositor=$!
-for _ in $(seq 50); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
 [ -S "$work/run/wayland-1" ] || fail "sway did not start: $(cat "$work/sway.log")"
 SWAYSOCK=$(ls "$work/run"/sway-ipc.*.sock)
 export SWAYSOCK
 # The X display is the one sway gives what it starts; Xwayland starts with its first client.
 "${as_user[@]}" env WAYLAND_DISPLAY=wayland-1 swaymsg exec "echo \$DISPLAY > $work/run/display" >/dev/null
-for _ in $(seq 50); do [ -s "$work/run/display" ] && break; sleep 0.1; done
-display=$(cat "$work/run/display")
+# Sway runs it when the machine gives it time.
+for _ in $(seq 300); do [ -s "$work/run/display" ] && break; sleep 0.1; done
+display=$(cat "$work/run/display" 2>/dev/null || true)
 [ -n "$display" ] || fail "sway gave no X display"
 
 wine_run() { "${as_user[@]}" env DISPLAY="$display" "$work/wine-run.sh" "$@"; }
 # Windows does not move a program's windows; a window manager would tile wine's.
 wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
-savers() { pgrep -u "$("${as_user[@]}" id -u)" -f 'mosaicDrift\.scr /s' | wc -l; }
+# This test's savers: the leader started by its name, and the savers it starts from its folder
+# (wine gives them the Windows path); another test's may run beside them.
+savers() { pgrep -u "$("${as_user[@]}" id -u)" -f -x "(mosaicDrift|.*${work##*/}.saver.mosaicDrift)\.scr /s" | wc -l; }
 start_saver() {
     (cd "$work/saver" && wine_run mosaicDrift.scr /s) &
     leader=$!
