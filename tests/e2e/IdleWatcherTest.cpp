@@ -332,7 +332,8 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
         };
         ASSERT_TRUE(saverStarts()) << "no saver at the idle time before the lock, or a delay after the last one went";
         lock(true);
-        EXPECT_TRUE(saverGone(1500ms)) << "the saver went on behind the lock";
+        // Asked to end, then killed a second later: the kill's second and one for the news.
+        EXPECT_TRUE(saverGone(2s)) << "the saver went on behind the lock";
         std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
         EXPECT_EQ(savers(), 0u) << "a saver started behind the lock";
         lock(false);
@@ -540,7 +541,11 @@ TEST_F(IdleOnGnome, TheDisplayAsleepEndsItAndNoneStartsWhileItSleeps)
     startWatcher(desktop());
     ASSERT_TRUE(saverStarts());
     ASSERT_EQ(helper({"power-save", "3"}, session()).status, 0);
-    EXPECT_TRUE(saverGone(1s)) << "the saver went on with the display asleep";
+    // The watcher asks the saver to end when it hears of the sleep, and kills it a second later
+    // if it has not (a saver still starting on a busy machine does not read its stop yet): gone
+    // within that second, with a second more for the news and the kill to reach the processes.
+    // Without the sleep, nothing would end it.
+    EXPECT_TRUE(saverGone(2s)) << "the saver went on with the display asleep";
     std::this_thread::sleep_for(std::chrono::seconds(delaySeconds + 1));
     EXPECT_EQ(savers(), 0u) << "a saver started with the display asleep";
     ASSERT_EQ(helper({"power-save", "0"}, session()).status, 0);

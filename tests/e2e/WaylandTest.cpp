@@ -261,12 +261,13 @@ protected:
              std::to_string(output.width) + "x" + std::to_string(output.height), "position", std::to_string(left), "0"});
     }
 
-    // Waits until the output shows the mosaic's tiles, and checks them.
+    // Waits until the output shows the mosaic's tiles, and checks them. The savers start at a
+    // saver's niceness, which a busy machine starves: the wait is long, and ends at the tiles.
     void expectMosaicOn(std::size_t output) const
     {
         VirtualDisplay::Picture shot;
         const bool tiled = waitUntil(
-            10s,
+            30s,
             [&] {
                 shot = screenshot(output);
                 return shot.rgb.size() == static_cast<std::size_t>(shot.width) * shot.height * 3 &&
