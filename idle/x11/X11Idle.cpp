@@ -78,9 +78,11 @@ public:
     void changeDelay(std::chrono::milliseconds changed) override
     {
         delay = changed.count();
-        // Not idle yet: the idle mark moves; idle, the next input sets it anew.
+        // Not idle yet: the idle mark moves, and an idle time already past the new mark has come
+        // (as at the start); idle, the next input sets it anew. A transition would wait for the
+        // next input, however late the change is read.
         if (!idle) {
-            setAlarm(idleAlarm, XSyncPositiveTransition, delay);
+            setAlarm(idleAlarm, XSyncPositiveComparison, delay);
             XFlush(display);
         }
     }

@@ -365,10 +365,9 @@ TEST_F(IdleOnX11, AChangedDelayTakesEffectWithoutARestart)
     startWatcher(onDisplay());
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(savers(), 0u);
-    // Written in place: the next idle time comes after the new delay.
+    // Written in place while the session has been idle for longer than the new delay: that idle
+    // time has come, without waiting for input, whenever the change is read.
     writeFile(config, withDelay("1"));
-    std::this_thread::sleep_for(500ms);
-    motion();
     EXPECT_TRUE(saverStarts(5s)) << "the new delay of 1 s did not take effect";
     // Replaced by rename.
     replaceWith(withDelay("30"));
