@@ -207,13 +207,14 @@ protected:
 
     // The README's `pkill -TERM -x mosaicDrift`, for this test's saver alone: the tests beside it
     // run savers of the same name as the same user, which a user's own line would end as well.
-    std::string pkillLine() const { return "pkill -TERM -x -f '" + program().string() + " /s'"; }
+    std::string startLine() const { return program().string() + " /s"; }
+    std::string pkillLine() const { return "pkill -TERM -x -f '" + startLine() + "'"; }
 
     // The README's swayidle line: its timeout starts the saver (one process for each output, and
     // the leader when there are several), and activity runs its resume line, which ends it all.
     void idleStartsItAndResumeEndsIt(std::size_t processes)
     {
-        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", program().string() + " /s", "resume", pkillLine()}),
+        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", startLine(), "resume", pkillLine()}),
                      client(), dir.path());
         waitUntil(10s, [&] { return runningProgram(program()).size() == processes; });
         ASSERT_EQ(runningProgram(program()).size(), processes);
@@ -227,9 +228,9 @@ protected:
         EXPECT_TRUE(runningProgram(program()).empty());
         kill(idle.pid(), SIGTERM);
         const ProcessResult log = idle.wait(5s);
-        EXPECT_NE(log.err.find("Cmd exec " + program().string() + " /s"), std::string::npos) << log.err;
+        EXPECT_NE(log.err.find("Cmd exec " + startLine()), std::string::npos) << log.err;
         EXPECT_NE(log.err.find("Cmd exec " + pkillLine()), std::string::npos) << log.err;
-        run({"pkill", "-TERM", "-x", "-f", program().string() + " /s"});
+        run({"sh", "-c", pkillLine()});
     }
 
     // SIGTERM to the started process ends every saver with status 0; SIGKILL to it leaves none
@@ -318,7 +319,7 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 TEST_F(OnSway, SwayidlesDisplayOffLineEndsIt)
 {
     const std::string off = pkillLine() + "; swaymsg \"output * dpms off\"";
-    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", program().string() + " /s", "resume",
+    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", startLine(), "resume",
                                  pkillLine(), "timeout", "3", off, "resume", "swaymsg \"output * dpms on\""}),
                  client(), dir.path());
     EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 1; }));
