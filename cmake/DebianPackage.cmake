@@ -1,6 +1,7 @@
 # The install and the Debian package (cpack -G DEB): the program, the default configuration for
 # every user, its manual page, its entries in XScreenSaver's settings and MATE's and Xfce's
-# lists of screen savers, its link among the hacks, and the copyright and
+# lists of screen savers, its link among the hacks, its settings entry with its icon and
+# software-centre metadata, and the copyright and
 # changelog that Debian asks of every package.
 include(GNUInstallDirs)
 install(TARGETS mosaicDrift mosaicDrift-idle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -57,6 +58,23 @@ install(CODE [[
     file(MAKE_DIRECTORY "${folder}")
     file(CREATE_LINK "${program}" "${link}" SYMBOLIC)
 ]])
+# Where Linux users look for it: an entry among the desktop's settings that opens the
+# configuration, with the saver and, on GNOME and KDE Plasma, the idle watcher as its actions (the
+# other desktops host a screen saver of their own, so their entry has no watcher); its icon in the
+# hicolor theme; and what software centres show of it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/io.github.mosaicdrift.desktop
+              ${PROJECT_SOURCE_DIR}/packaging/linux/io.github.mosaicdrift.hosted.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 32 48 64 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/${size}x${size}/io.github.mosaicdrift.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.mosaicdrift.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+string(TIMESTAMP RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/io.github.mosaicdrift.metainfo.xml.in
+               ${package_files}/io.github.mosaicdrift.metainfo.xml @ONLY)
+install(FILES ${package_files}/io.github.mosaicdrift.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${package_files}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 

@@ -4,7 +4,10 @@
 # checker, accepts without an error or a warning. The installed program, and the
 # one the package unpacks, serve a user who may not write their folder from the user's own
 # configuration: the first start resets it there, the next runs the saver; with the package's
-# configuration for every user in /etc/xdg, the first start runs the saver.
+# configuration for every user in /etc/xdg, the first start runs the saver. The settings entries
+# pass both validators, the desktops' own lookup finds them on the desktops they are for, opening
+# one opens the user's configuration and each action runs what it says; every icon, at every size
+# and on Windows, is the one mosaic.
 set -euo pipefail
 source=$1
 build=$2
@@ -169,5 +172,88 @@ chmod 755 "$work/unpacked"
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/mosaicDrift/mosaicDrift.conf ] \
     || fail "the configuration for every user is not a conffile of the package"
 first_start_check "$work/unpacked/usr/bin/mosaicDrift" "$work/unpacked/etc/xdg"
+
+# Where Linux users look: the settings entry, its icons and its software-centre metadata.
+share=$work/unpacked/usr/share
+entry=io.github.mosaicdrift.desktop
+hosted=io.github.mosaicdrift.hosted.desktop
+for file in "applications/$entry" "applications/$hosted" metainfo/io.github.mosaicdrift.metainfo.xml \
+    icons/hicolor/scalable/apps/io.github.mosaicdrift.svg; do
+    [ -f "$share/$file" ] || fail "the package lacks /usr/share/$file"
+done
+for desktop_file in "$share"/applications/*.desktop "$share"/applications/screensavers/*.desktop; do
+    said=$(desktop-file-validate "$desktop_file" 2>&1) || fail "desktop-file-validate: $said"
+    # Hints are no fault: the screen savers' entry has no main category, as MATE's list wants.
+    [ -z "$(grep -v ': hint: ' <<<"$said")" ] || fail "desktop-file-validate: $said"
+done
+said=$(appstreamcli validate --no-net --pedantic "$share/metainfo/io.github.mosaicdrift.metainfo.xml" 2>&1) \
+    || fail "appstreamcli validate: $said"
+grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\"/>" \
+    "$share/metainfo/io.github.mosaicdrift.metainfo.xml" || fail "the metadata lacks the release $version"
+# Every icon, the Windows one too, is the same mosaic: the middle of each tile has the colour the
+# scalable icon gives that tile, drawn as the desktops draw icons.
+mosaic=$(sed -n 's/.*fill="#\([0-9a-f]\{6\}\)".*/\1/p' "$share/icons/hicolor/scalable/apps/io.github.mosaicdrift.svg" | xargs)
+[ "$(wc -w <<<"$mosaic")" -eq 16 ] || fail "the scalable icon is not a mosaic of 16 tiles: $mosaic"
+for size in 16 32 48 64 128 256; do
+    for icon in "$share/icons/hicolor/${size}x${size}/apps/io.github.mosaicdrift.png" \
+        "$share/icons/hicolor/scalable/apps/io.github.mosaicdrift.svg"; do
+        said=$(/usr/bin/python3 "$source/tests/desktop_lookup.py" tiles "$icon" "$size" 2>&1) \
+            || fail "$icon does not load: $said"
+        [ "$said" = "${size}x${size} $mosaic" ] || fail "$icon at $size is not the mosaic $mosaic: $said"
+    done
+done
+for image in 0 1 2 3; do
+    tiles=$(/usr/bin/convert "ico:$source/packaging/windows/mosaicDrift.ico[$image]" -sample '4x4!' -depth 8 txt:- \
+        | sed -n 's/.* #\([0-9A-F]\{6\}\).*/\1/p' | tr A-F a-f | xargs)
+    [ "$tiles" = "$mosaic" ] || fail "image $image of the Windows icon is not the mosaic: $tiles"
+done
+
+# The desktops' own lookup finds the entry by its ID; GNOME and KDE Plasma show the one with the
+# idle watcher's actions, the other desktops the one without.
+# DESKTOP, ARGUMENTS: the entry helper, as on that desktop, with PATH first.
+entry_helper() {
+    local desktop=$1 path=$2
+    shift 2
+    env -i PATH="$path:/usr/bin:/bin" XDG_DATA_DIRS="$share" XDG_DATA_HOME="$work/nowhere" \
+        XDG_CURRENT_DESKTOP="$desktop" /usr/bin/python3 "$source/tests/desktop_lookup.py" "$@"
+}
+for case in "GNOME $entry yes" "GNOME $hosted no" "KDE $entry yes" "KDE $hosted no" \
+    "MATE $entry no" "MATE $hosted yes" "XFCE $hosted yes" "ubuntu:GNOME $entry yes"; do
+    read -r desktop id shown <<<"$case"
+    said=$(entry_helper "$desktop" "$work/unpacked/usr/bin" show "$id" 2>&1) || fail "the lookup found no $id: $said"
+    [ "$said" = "$shown $share/applications/$id" ] || fail "$id on $desktop: expected shown $shown, got $said"
+done
+# The entry opens the configuration: gio launch on it starts the packaged mosaicDrift /c, which
+# hands the user's own file to the stand-in xdg-open.
+home=$(new_home)
+own="$home/.config/mosaicDrift/mosaicDrift.conf"
+said=$(env -i PATH="$work/bin:$work/unpacked/usr/bin:/usr/bin:/bin" HOME="$home" XDG_CONFIG_DIRS="$work/unpacked/etc/xdg" \
+    XDG_DATA_DIRS="$share" "${as_user[@]}" gio launch "$share/applications/$entry" 2>&1) || fail "gio launch: $said"
+for _ in $(seq 1 100); do [ -s "$work/bin/opened" ] && break; sleep 0.1; done
+[ "$(cat "$work/bin/opened" 2>/dev/null)" = "$own" ] || fail "the entry did not open $own: $said"
+cmp -s "$own" "$work/unpacked/etc/xdg/mosaicDrift/mosaicDrift.conf" || fail "the entry's /c did not start $own as a copy"
+rm -f "$work/bin/opened"
+# Each action runs what it says, with stand-ins that record their arguments: turning the watcher
+# on and off is exactly the README's line, on the unit the package installs.
+[ -f "$work/unpacked/usr/lib/systemd/user/mosaicDrift-idle.service" ] || fail "the package lacks the unit the actions name"
+grep -qF 'systemctl --user enable --now mosaicDrift-idle.service' "$source/README.md" \
+    || fail "the README does not say how to turn the watcher on"
+mkdir -p "$work/recorders"
+for program in systemctl mosaicDrift; do
+    printf '#!/bin/sh\necho "%s $*" >>"$(dirname "$0")/ran"\n' "$program" >"$work/recorders/$program"
+    chmod 755 "$work/recorders/$program"
+done
+for case in "$entry show|mosaicDrift /s" "$hosted show|mosaicDrift /s" \
+    "$entry use|systemctl --user enable --now mosaicDrift-idle.service" \
+    "$entry stop-using|systemctl --user disable --now mosaicDrift-idle.service"; do
+    read -r id action <<<"${case%%|*}"
+    expected=${case#*|}
+    rm -f "$work/recorders/ran"
+    said=$(entry_helper GNOME "$work/recorders" action "$id" "$action" 2>&1) || fail "$id's action $action: $said"
+    for _ in $(seq 1 100); do [ -s "$work/recorders/ran" ] && break; sleep 0.1; done
+    [ "$(cat "$work/recorders/ran" 2>/dev/null)" = "$expected" ] \
+        || fail "$id's action $action ran '$(cat "$work/recorders/ran" 2>/dev/null)', not '$expected'"
+done
+! entry_helper MATE "$work/recorders" action "$hosted" use >/dev/null 2>&1 || fail "the entry of desktops with a screen saver of their own turns the watcher on"
 
 echo "packaging: $(basename "$deb"): Depends: $depends; Recommends: $recommends"
