@@ -114,7 +114,7 @@ wine_section() {
     for build in "${builds[@]}"; do
         folder=$work/windows-$build
         mkdir -p "$folder"
-        cp "${scr[$build]}/mosaicDrift.scr" "${scr[$build]}/SDL.dll" "$work/mosaicDrift.conf" "$folder/"
+        cp "${scr[$build]}/mosaicDrift.scr" "${scr[$build]}"/*SDL.dll "$work/mosaicDrift.conf" "$folder/"
         (cd "$folder" && "$root/scripts/wine-run.sh" ./mosaicDrift.scr /s) &
         saver=$!
         # The first start makes the wine prefix first.

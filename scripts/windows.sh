@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows screen saver on this Debian machine: installs the mingw-w64 cross compiler
 # and wine, cross-builds SDL 1.2 once from Debian's source package (cached in build-windows/sdl),
-# and builds build-windows/mosaicDrift.scr with SDL.dll beside it. The machine's apt setup is not
+# and builds build-windows/mosaicDrift.scr with SDL beside it (mosaicDrift-SDL.dll). The machine's apt setup is not
 # changed: the source package is fetched through a private sources list made from the machine's
 # own "deb" entries. The build is the "windows" preset (or the one named); its tests:
 # ctest --preset windows.

@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 mkdir -p "$work/run" "$work/home" "$work/saver"
 chmod 700 "$work/run"
-cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$work/saver/"
+cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$work/saver/"
 cp "$source_dir/scripts/wine-run.sh" "$work/"
 printf 'xRes = 320\r\nyRes = 240\r\nbpp = 32\r\nrows = 15\r\ncols = 20\r\nspeed = 300\r\n' >"$work/saver/mosaicDrift.conf"
 printf '%s\n' "xwayland enable" "default_border none" \

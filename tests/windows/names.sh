@@ -68,7 +68,7 @@ for name in 'Économiseur' '保存' 'Пример'; do
     folder=$WINEPREFIX/drive_c/$name
     rm -rf "$folder"
     mkdir -p "$folder"
-    cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
+    cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$folder/"
     check_folder "$folder" "$own_root" yes run_wine
     rm -rf "$folder"
 done
@@ -90,7 +90,7 @@ for length in 259 270; do
     windows_path="C:${folder#"$WINEPREFIX/drive_c"}/mosaicDrift.scr"
     [ "${#windows_path}" = "$length" ] || fail "the test's path is ${#windows_path} characters, not $length"
     mkdir -p "$folder"
-    cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
+    cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$folder/"
     check_folder "$folder" "$own_root" "$([ "$length" -lt 260 ] && echo yes || echo no)" run_wine
     rm -rf "$WINEPREFIX/drive_c/$segment"
 done
@@ -98,7 +98,7 @@ done
 echo "== C:\\Пример under the Russian code page"
 folder=$WINEPREFIX/drive_c/Пример
 mkdir -p "$folder"
-cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$folder/"
+cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$folder/"
 wineserver -k 2>/dev/null || true
 check_folder "$folder" "$own_root" yes env LANG=ru_RU.UTF-8 "$work/wine-run.sh"
 wineserver -k 2>/dev/null || true
@@ -108,7 +108,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "== a user named Иван (Russian code page), the saver in a folder they may not write: their own file"
     shared=$work/Загрузки
     mkdir -p "$shared" "$work/user"
-    cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$shared/"
+    cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$shared/"
     chmod 555 "$shared"
     chown 65534:65534 "$work/user"
     as_ivan() {

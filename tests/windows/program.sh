@@ -12,7 +12,7 @@ run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
 begin_windows_test windows
 saver=$work/saver
 mkdir -p "$saver"
-cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$saver/"
+cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$saver/"
 defaults=$build/package/mosaicDrift.conf
 # Its exact text is the unit tests' matter; here, that every line ends in CR LF.
 [ -s "$defaults" ] && [ "$(grep -c $'\r$' "$defaults")" = "$(wc -l <"$defaults")" ] \
@@ -58,7 +58,7 @@ if [ "$(id -u)" -eq 0 ]; then
     # Root writes anywhere: the user here is nobody, with a wine prefix of its own.
     shared=$work/shared
     mkdir -p "$shared" "$work/user"
-    cp "$build/mosaicDrift.scr" "$build/SDL.dll" "$shared/"
+    cp "$build/mosaicDrift.scr" "$build/mosaicDrift-SDL.dll" "$shared/"
     chmod 555 "$shared"
     cp "$source_dir/scripts/wine-run.sh" "$work/user/"
     chown -R 65534:65534 "$work/user"
