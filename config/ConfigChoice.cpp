@@ -34,7 +34,8 @@ ConfigChoice chooseConfig(const std::string& programPath)
 {
     const std::string beside = configPathFor(programPath);
     const std::string folder = utf8FromPath(pathFromUtf8(beside).parent_path());
-    if (!nothingAt(beside) || canCreateFilesIn(folder.empty() ? "." : folder)) {
+    const std::string folderOrHere = folder.empty() ? "." : folder;
+    if (!isSystemFolder(folderOrHere) && (!nothingAt(beside) || canCreateFilesIn(folderOrHere))) {
         return {beside, {}};
     }
     const std::string own = userConfigPath();

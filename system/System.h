@@ -40,6 +40,11 @@ void reportWriteFailuresAsErrors();
 // Whether this user may create files in `folder`.
 bool canCreateFilesIn(const std::string& folder);
 
+// Whether `folder` is one of the operating system's own: on Windows the system folders and the
+// Windows folder, where the screen-saver settings list savers and where some systems (wine) let
+// every user write. A program there never writes beside itself. Never, on POSIX systems.
+bool isSystemFolder(const std::string& folder);
+
 // The user's own configuration file, for a program installed for every user:
 // $XDG_CONFIG_HOME/mosaicDrift/mosaicDrift.conf, or ~/.config/mosaicDrift/mosaicDrift.conf when
 // that variable is unset or not an absolute path. Empty when there is no home either.

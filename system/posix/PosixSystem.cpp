@@ -101,6 +101,8 @@ std::string programPath(const char* argumentZero) { return argumentZero != nullp
 
 bool canCreateFilesIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
+bool isSystemFolder(const std::string&) { return false; }
+
 std::string userConfigPath()
 {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");

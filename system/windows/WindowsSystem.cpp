@@ -156,6 +156,39 @@ bool canCreateFilesIn(const std::string& folder)
     return true;
 }
 
+// The folder as its long, full name, without a separator at its end: the system's folders and a
+// program's path may each be given in short (8.3) or long form.
+std::wstring comparableFolder(std::wstring folder)
+{
+    wchar_t full[32768];
+    DWORD length = GetFullPathNameW(folder.c_str(), 32768, full, nullptr);
+    if (length > 0 && length < 32768) {
+        folder.assign(full, length);
+    }
+    length = GetLongPathNameW(folder.c_str(), full, 32768);
+    if (length > 0 && length < 32768) {
+        folder.assign(full, length);
+    }
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+bool isSystemFolder(const std::string& folder)
+{
+    const std::wstring given = comparableFolder(filePath(folder));
+    wchar_t system[MAX_PATH];
+    for (const auto folderOf : {GetSystemDirectoryW, GetWindowsDirectoryW, GetSystemWow64DirectoryW}) {
+        const UINT length = folderOf(system, MAX_PATH);
+        if (length > 0 && length < MAX_PATH &&
+            CompareStringOrdinal(given.c_str(), -1, comparableFolder(std::wstring(system, length)).c_str(), -1, TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string userConfigPath() { return configIn(FOLDERID_RoamingAppData); }
 
 std::string systemConfigPath()
