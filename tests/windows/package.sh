@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
 # The Windows files as a user gets them: cpack -G ZIP in the Windows build folder gives a zip of
-# under 1.5 MB with the screen saver and SDL.dll stripped, the default configuration (CR LF), a
-# short Windows README, the licence and SDL's; the screen saver carries its own icon, manifest,
-# description and version. cpack -G NSIS gives an installer that installs for the user who runs
-# it, without administrator rights, with the default configuration beside the screen saver so
-# that the first start runs it, sets that user's screen saver, lists itself with the
-# program's icon among the user's programs, and whose uninstaller takes all of it back.
+# under 1.5 MB with the screen saver and SDL (under the saver's own name, never SDL.dll)
+# stripped, the default configuration (CR LF), a short Windows README, the licence and SDL's;
+# the screen saver carries its own icon, manifest, description and version. cpack -G NSIS gives
+# an installer of two ways, each silent here. For the user alone (/S, /S /CURRENTUSER, /D=), without
+# administrator rights, with the default configuration beside the screen saver so that the first
+# start runs it. For every user (/S /ALLUSERS), the screen saver and SDL in the 64-bit System32
+# and nothing else of ours in the system folders, the default for every user in %ProgramData%,
+# from which the saver there starts each user's own file. Each sets the installing user's screen
+# saver, lists itself with the program's icon among the programs of its users, keeps every
+# configuration through a new install, and has an uninstaller that takes back all it made.
 set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'wineserver -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
+# What the installers may have left when a check failed goes with the test, so that the next
+# run starts from a prefix without it.
+take_back_installs() {
+    local drive=$WINEPREFIX/drive_c key
+    wineserver -k 2>/dev/null || true
+    rm -rf "$drive/windows/system32/mosaicDrift.scr" "$drive/windows/system32/mosaicDrift-SDL.dll" \
+        "$drive/Program Files/mosaicDrift" "$drive/ProgramData/mosaicDrift" "$drive/MySaver" \
+        "$drive/users/"*/AppData/Local/Programs/mosaicDrift "$drive/users/"*/AppData/Roaming/mosaicDrift
+    for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift' \
+        'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift'; do
+        "$source_dir/scripts/wine-run.sh" reg delete "$key" /f >/dev/null 2>&1 || true
+    done
+    wineserver -k 2>/dev/null || true
+}
+trap 'take_back_installs; stop_xvfb; rm -rf "$work"' EXIT
 source "$source_dir/tests/windows/common.sh"
 test_label="windows package"
+export WINEPREFIX=${WINEPREFIX:-$build/wine}
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 
 (cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" >/dev/null)
@@ -21,15 +40,18 @@ zip=$work/mosaicDrift-$version-windows-x64.zip
 [ "$(stat -c %s "$zip")" -lt 1572864 ] || fail "the zip is $(stat -c %s "$zip") bytes, not under 1.5 MB"
 unzip -q "$zip" -d "$work/unpacked"
 top=$work/unpacked/mosaicDrift-$version-windows-x64
-for file in mosaicDrift.scr SDL.dll mosaicDrift.conf README-Windows.txt LICENSE.txt SDL-LICENSE.txt; do
+for file in mosaicDrift.scr mosaicDrift-SDL.dll mosaicDrift.conf README-Windows.txt LICENSE.txt SDL-LICENSE.txt; do
     [ -s "$top/$file" ] || fail "the zip lacks $file"
 done
+[ ! -e "$top/SDL.dll" ] || fail "the zip carries a DLL named SDL.dll"
+[ "$(x86_64-w64-mingw32-objdump -p "$top/mosaicDrift.scr" | awk '/DLL Name: .*SDL/ { print $3 }')" = mosaicDrift-SDL.dll ] \
+    || fail "the screen saver does not load SDL as mosaicDrift-SDL.dll"
 cmp -s "$top/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the configuration is not the CR LF default"
 grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$top/SDL-LICENSE.txt" || fail "SDL's licence is not the LGPL text"
 grep -q "^MIT License" "$top/LICENSE.txt" || fail "the licence is not the MIT text"
 
 objdump=x86_64-w64-mingw32-objdump
-for file in mosaicDrift.scr SDL.dll; do
+for file in mosaicDrift.scr mosaicDrift-SDL.dll; do
     ! "$objdump" -h "$top/$file" | grep -q '\.debug_' || fail "$file keeps its debugging information"
     [ "$("$objdump" -p "$top/$file" | awk -F '\t+' '$1 == "Time/Date" { print $2 }')" = "Thu Jan  1 00:00:00 1970" ] \
         || fail "$file carries a build time in its PE header"
@@ -53,15 +75,13 @@ for part in 'requestedExecutionLevel level="asInvoker"' 'supportedOS Id="{8e0f7a
 done
 echo "windows package: $(basename "$zip"), $(stat -c %s "$zip") bytes: $(ls "$top" | tr '\n' ' ')"
 
-# The installer, run silently under wine as the user: the files under %LOCALAPPDATA%\Programs
-# with the default configuration beside the screen saver (the user's own: the first start runs
-# the saver, a new install keeps it), the user's screen saver set, the uninstall entry with the
-# program's icon; all undone by the uninstaller.
+# The installer, run silently under wine.
 (cd "$work" && cpack -G NSIS --config "$build/CPackConfig.cmake" >/dev/null)
 installer=$work/mosaicDrift-$version-windows-x64.exe
 [ -f "$installer" ] || fail "no installer named for version $version: $(ls "$work")"
-grep -q 'RequestExecutionLevel user' "$work/_CPack_Packages/win64/NSIS/project.nsi" \
-    || fail "the installer asks for administrator rights"
+# Administrators are asked to raise its rights; other users run it as they are.
+grep -q 'RequestExecutionLevel highest' "$work/_CPack_Packages/win64/NSIS/project.nsi" \
+    || fail "the installer does not ask administrators for their rights"
 # The program's icon: each of its images is in the screen saver and in the installer.
 for file in "$top/mosaicDrift.scr" "$installer"; do
     /usr/bin/python3 - "$source_dir/packaging/windows/mosaicDrift.ico" "$file" <<'PY' || fail "$(basename "$file") lacks the program's icon"
@@ -75,43 +95,116 @@ for entry in range(count):
 PY
 done
 run_wine() { "$source_dir/scripts/wine-run.sh" "$@"; }
-export WINEPREFIX=${WINEPREFIX:-$build/wine}
 user=$(run_wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r')
-target="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/mosaicDrift"
-installed='C:\users\'"$user"'\AppData\Local\Programs\mosaicDrift'
+drive=$WINEPREFIX/drive_c
 query() {
     run_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v name="$2" '$1 == name { $1 = $2 = ""; sub(/^ +/, ""); print }'
 }
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift'
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\mosaicDrift'
+desktop_key='HKCU\Control Panel\Desktop'
+# ARGUMENTS: the installer or an uninstaller, silent, and waited for to its end: an uninstaller
+# runs on from a copy of itself, which only the wine server's end shows.
+install() {
+    local said
+    said=$(run_wine "$@" 2>&1) || fail "$* failed with status $?: $said"
+    [[ "$1" != *Uninstall.exe ]] || wineserver -w
+}
+# What of ours lies in the system folders, one path a line.
+ours_in_system_folders() {
+    find "$drive/windows" -maxdepth 2 \( -iname '*mosaic*' -o -iname 'sdl*.dll' -o -iname 'stdout.txt' -o -iname 'stderr.txt' \) \
+        -printf '%P\n' | sort | tr '\n' ' '
+}
 # Every wine program from here on shares one display (a wine server started without one keeps
 # the programs that join it from showing windows).
 wineserver -k 2>/dev/null || true
 start_xvfb 1024 768
-said=$(run_wine "$installer" /S 2>&1) || fail "the installer failed: $said"
-wineserver -w
-for file in mosaicDrift.scr SDL.dll README-Windows.txt LICENSE.txt SDL-LICENSE.txt Uninstall.exe; do
+[ -z "$(ours_in_system_folders)" ] || fail "the prefix holds files of ours before any install: $(ours_in_system_folders)"
+
+echo "== for the user alone: /S"
+target="$drive/users/$user/AppData/Local/Programs/mosaicDrift"
+installed='C:\users\'"$user"'\AppData\Local\Programs\mosaicDrift'
+install "$installer" /S
+for file in mosaicDrift.scr mosaicDrift-SDL.dll README-Windows.txt LICENSE.txt SDL-LICENSE.txt Uninstall.exe; do
     [ -s "$target/$file" ] || fail "the installer did not install $file in $target"
 done
 cmp -s "$target/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "the installer did not put the defaults beside the program"
-[ "$(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = "$installed"'\mosaicDrift.scr' ] \
-    || fail "the installer did not set the screen saver: $(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
-[ "$(query "$uninstall_key" DisplayIcon)" = "$installed"'\mosaicDrift.scr,0' ] \
-    || fail "the uninstall entry's icon is not the program's: $(query "$uninstall_key" DisplayIcon)"
-[ "$(query "$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry lacks the version"
+[ -z "$(ours_in_system_folders)" ] || fail "the install for the user alone put files in the system folders: $(ours_in_system_folders)"
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = "$installed"'\mosaicDrift.scr' ] \
+    || fail "the installer did not set the screen saver: $(query "$desktop_key" SCRNSAVE.EXE)"
+[ "$(query "HKCU\\$uninstall_key" DisplayIcon)" = "$installed"'\mosaicDrift.scr,0' ] \
+    || fail "the uninstall entry's icon is not the program's: $(query "HKCU\\$uninstall_key" DisplayIcon)"
+[ "$(query "HKCU\\$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry lacks the version"
+[ -z "$(query "HKLM\\$uninstall_key" DisplayName)" ] || fail "the install for the user alone is listed for every user"
 # The first start after installing runs the saver: the default mosaic, no message box.
 expect_saver_tiles "$work" 48 64 1000 run_wine "$target/mosaicDrift.scr"
 [ -z "$(xdotool search --name '^Error$' 2>/dev/null)" ] || fail "the first start showed an error box"
-# Installing again keeps what the user made of the configuration.
+# Installing again keeps what the user made of the configuration; the way's switch in any case.
 printf 'xRes = 800\r\n' >"$target/mosaicDrift.conf"
-said=$(run_wine "$installer" /S 2>&1) || fail "the second install failed: $said"
-wineserver -w
+install "$installer" /S /currentuser
 [ "$(cat "$target/mosaicDrift.conf")" = $'xRes = 800\r' ] || fail "installing again replaced the user's configuration"
-[ ! -e "$target/mosaicDrift.conf.kept" ] || fail "installing again left mosaicDrift.conf.kept"
-
-said=$(run_wine "$target/Uninstall.exe" /S 2>&1) || fail "the uninstaller failed with status $?: $said"
-wineserver -w
+# The uninstaller leaves a screen-saver setting that names another saver as it is.
+run_wine reg add "$desktop_key" /v SCRNSAVE.EXE /d 'C:\windows\system32\other.scr' /f >/dev/null 2>&1
+install "$target/Uninstall.exe" /S
 sleep 1
-[ ! -e "$target/mosaicDrift.scr" ] || fail "the uninstaller left the screen saver"
-[ -z "$(query 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
-[ -z "$(query "$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry"
-echo "windows package: $(basename "$installer") installs for the user, sets the screen saver, and uninstalls"
+[ ! -e "$target" ] || fail "the uninstaller left $(ls -A "$target")"
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\other.scr' ] || fail "the uninstaller took another saver's setting"
+[ -z "$(query "HKCU\\$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry"
+
+echo "== for the user alone, in a folder of the user's choice: /S /D="
+install "$installer" /S '/D=C:\MySaver'
+[ -s "$drive/MySaver/mosaicDrift.scr" ] || fail "/D= did not choose the folder: $(ls "$drive")"
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\MySaver\mosaicDrift.scr' ] || fail "/D= did not set the screen saver"
+install "$drive/MySaver/Uninstall.exe" /S
+sleep 1
+[ ! -e "$drive/MySaver" ] || fail "the uninstaller left $(ls -A "$drive/MySaver")"
+[ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
+
+echo "== for every user: /S /ALLUSERS"
+programs="$drive/Program Files/mosaicDrift"
+common="$drive/ProgramData/mosaicDrift"
+own="$drive/users/$user/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
+rm -f "$own"
+install "$installer" /S /ALLUSERS
+[ "$(ours_in_system_folders)" = "system32/mosaicDrift-SDL.dll system32/mosaicDrift.scr " ] \
+    || fail "the system folders do not hold the saver and its SDL alone: $(ours_in_system_folders)"
+cmp -s "$drive/windows/system32/mosaicDrift.scr" "$top/mosaicDrift.scr" || fail "System32's saver is not the one shipped"
+cmp -s "$common/mosaicDrift.conf" "$build/package/mosaicDrift.conf" || fail "no default for every user in %ProgramData%"
+for file in README-Windows.txt LICENSE.txt SDL-LICENSE.txt Uninstall.exe; do
+    [ -s "$programs/$file" ] || fail "the installer did not install $file in $programs"
+done
+[ "$(ls "$programs" | wc -l)" -eq 4 ] || fail "$programs holds more than its four files: $(ls "$programs")"
+[ "$(query "HKLM\\$uninstall_key" DisplayIcon)" = 'C:\windows\system32\mosaicDrift.scr,0' ] \
+    || fail "the entry for every user does not show the saver's icon: $(query "HKLM\\$uninstall_key" DisplayIcon)"
+[ "$(query "HKLM\\$uninstall_key" UninstallString)" = '"C:\Program Files\mosaicDrift\Uninstall.exe"' ] \
+    || fail "the entry for every user lacks its uninstaller: $(query "HKLM\\$uninstall_key" UninstallString)"
+[ -z "$(query "HKCU\\$uninstall_key" DisplayName)" ] || fail "the install for every user is listed for the user alone"
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\mosaicDrift.scr' ] \
+    || fail "the installer did not set the screen saver: $(query "$desktop_key" SCRNSAVE.EXE)"
+# The saver in System32 runs from there, from the default for every user, and writes nothing
+# beside itself (wine lets every user write there): /c starts the user's own file as its copy.
+expect_saver_tiles "$work" 48 64 1000 run_wine "$drive/windows/system32/mosaicDrift.scr"
+expect_display_pace "$work" run_wine "$drive/windows/system32/mosaicDrift.scr"
+[ ! -e "$own" ] || fail "the first start for every user made a file of the user's own"
+(cd "$work" && run_wine "$drive/windows/system32/mosaicDrift.scr" /c) || fail "/c from System32 ended with status $?"
+window "mosaicDrift.conf" >/dev/null || fail "/c from System32 opened no window naming mosaicDrift.conf"
+# The copy is made before the editor starts; the editor goes with its wine server.
+wineserver -k
+cmp -s "$own" "$common/mosaicDrift.conf" || fail "/c from System32 did not start the user's own file from the default"
+[ "$(ours_in_system_folders)" = "system32/mosaicDrift-SDL.dll system32/mosaicDrift.scr " ] \
+    || fail "the saver in System32 wrote beside itself: $(ours_in_system_folders)"
+# Installing again keeps the user's file and an administrator's change to the default.
+printf 'xRes = 800\r\n' >"$own"
+printf '# ours\r\n' >>"$common/mosaicDrift.conf"
+install "$installer" /S /allusers
+[ "$(cat "$own")" = $'xRes = 800\r' ] || fail "installing again replaced the user's configuration"
+[ "$(tail -1 "$common/mosaicDrift.conf")" = $'# ours\r' ] || fail "installing again replaced the default for every user"
+install "$programs/Uninstall.exe" /S
+sleep 1
+[ -z "$(ours_in_system_folders)" ] || fail "the uninstaller left $(ours_in_system_folders)"
+[ ! -e "$programs" ] || fail "the uninstaller left $(ls -A "$programs")"
+[ ! -e "$common" ] || fail "the uninstaller left $(ls -A "$common")"
+[ -z "$(query "HKLM\\$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry for every user"
+[ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
+[ "$(cat "$own")" = $'xRes = 800\r' ] || fail "the uninstaller took the user's own configuration"
+rm -f "$own"
+echo "windows package: $(basename "$installer") installs for the user alone and for every user, sets the screen saver, and uninstalls"
