@@ -55,17 +55,16 @@ int entry(int argc, char** argv, Desktop& desktop)
     if (argc < 2) {
         return 1;
     }
-    const ConfigChoice config = chooseConfig(argv[0] != nullptr ? argv[0] : "");
     const std::string_view commandSwitch = argv[1] != nullptr ? argv[1] : "";
-    if (commandSwitch.size() < 2) {
+    const char command = commandSwitch.size() < 2 ? '\0' : lowerCase(commandSwitch[1]);
+    // Any other switch (the Windows dialog's /p preview among them) reads, writes and makes
+    // nothing: the configuration is chosen, and its folder made, only for a command that uses it.
+    if (command != 'c' && command != 's') {
         return 0;
     }
-    switch (lowerCase(commandSwitch[1])) {
-    case 'c':
+    const ConfigChoice config = chooseConfig(argv[0] != nullptr ? argv[0] : "");
+    if (command == 'c') {
         return openConfig(config, desktop);
-    case 's':
-        return runCommand(config.path, desktop, config.toRead(), std::vector<std::string>(argv, argv + argc));
-    default:
-        return 0;
     }
+    return runCommand(config.path, desktop, config.toRead(), std::vector<std::string>(argv, argv + argc));
 }

@@ -238,6 +238,21 @@ TEST_F(InstalledForEveryUser, TheUsersOwnFileServes)
     EXPECT_EQ(readFile(config()), "xRes = 800\n");
 }
 
+// A switch that selects nothing (the Windows dialog sends /p every time it opens) reads, writes
+// and makes nothing: a fresh home stays empty, and nothing appears beside the program.
+TEST_F(InstalledForEveryUser, ASwitchThatSelectsNothingLeavesAFreshHomeEmpty)
+{
+    const std::vector<std::vector<std::string>> switches = {{"/p", "1234"}, {"/x"}, {"-P"}, {"/"}};
+    for (const std::vector<std::string>& words : switches) {
+        std::vector<std::string> command = asUnprivileged({program()});
+        command.insert(command.end(), words.begin(), words.end());
+        const ProcessResult result = run(command, environment);
+        EXPECT_EQ(result.status, 0) << words[0];
+        EXPECT_TRUE(std::filesystem::is_empty(home)) << words[0] << " made " << (*std::filesystem::directory_iterator(home)).path();
+        EXPECT_FALSE(std::filesystem::exists(config())) << words[0];
+        EXPECT_TRUE(tools.calls().empty()) << words[0];
+    }
+}
 
 // The configuration a package installed for every user (in XDG_CONFIG_DIRS) serves a user who
 // has no file of their own yet: the first start runs the saver on it, /c starts the user's file

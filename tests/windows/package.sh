@@ -163,7 +163,6 @@ echo "== for every user: /S /ALLUSERS"
 programs="$drive/Program Files/mosaicDrift"
 common="$drive/ProgramData/mosaicDrift"
 own="$drive/users/$user/AppData/Roaming/mosaicDrift/mosaicDrift.conf"
-rm -f "$own"
 install "$installer" /S /ALLUSERS
 [ "$(ours_in_system_folders)" = "system32/mosaicDrift-SDL.dll system32/mosaicDrift.scr " ] \
     || fail "the system folders do not hold the saver and its SDL alone: $(ours_in_system_folders)"
@@ -180,6 +179,14 @@ done
 [ -z "$(query "HKCU\\$uninstall_key" DisplayName)" ] || fail "the install for every user is listed for the user alone"
 [ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\mosaicDrift.scr' ] \
     || fail "the installer did not set the screen saver: $(query "$desktop_key" SCRNSAVE.EXE)"
+# The switches that select nothing, as the screen-saver dialog sends /p each time it opens,
+# read, write and make nothing: the user's own folder is not made.
+rm -rf "$(dirname "$own")"
+for switch in "/p 1234" /x; do
+    # shellcheck disable=SC2086
+    (cd "$work" && run_wine "$drive/windows/system32/mosaicDrift.scr" $switch) || fail "$switch ended with status $?"
+    [ ! -e "$(dirname "$own")" ] || fail "$switch made the user's configuration folder"
+done
 # The saver in System32 runs from there, from the default for every user, and writes nothing
 # beside itself (wine lets every user write there): /c starts the user's own file as its copy.
 expect_saver_tiles "$work" 48 64 1000 run_wine "$drive/windows/system32/mosaicDrift.scr"
@@ -206,5 +213,5 @@ sleep 1
 [ -z "$(query "HKLM\\$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry for every user"
 [ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
 [ "$(cat "$own")" = $'xRes = 800\r' ] || fail "the uninstaller took the user's own configuration"
-rm -f "$own"
+rm -rf "$(dirname "$own")"
 echo "windows package: $(basename "$installer") installs for the user alone and for every user, sets the screen saver, and uninstalls"
