@@ -141,11 +141,9 @@ std::optional<std::chrono::seconds> idleDelayOf(const ConfigFile& config, std::o
     if (!config.get("idleDelay", text)) {
         return defaultIdleDelay(blank);
     }
+    // The whole number the value starts with, as every setting of the file is read.
     int seconds = 0;
-    const std::size_t end = text.find_last_not_of(" \t\r");
-    const std::size_t digits = text.find_first_not_of(" \t+0123456789");
-    if (!ConfigFile::readNumber(text, seconds) || (digits != std::string::npos && digits <= end) || seconds < 1 ||
-        seconds > longestDelay) {
+    if (!ConfigFile::readNumber(text, seconds) || seconds < 1 || seconds > longestDelay) {
         std::cerr << "mosaicDrift-idle: " << config.getFileName() << ": idleDelay = " << text
                   << " is not a number of seconds from 1 to " << longestDelay << std::endl;
         return std::nullopt;

@@ -9,7 +9,8 @@
 
 class ConfigFile;
 
-// The idle watcher's delay: the saver's configuration's idleDelay, in seconds, from 1 to a day.
+// The idle watcher's delay: the saver's configuration's idleDelay, in seconds, from 1 to a day,
+// read as every setting of the file is (the whole number the value starts with).
 // When the file has none, five minutes or one minute before the desktop blanks the screen
 // (`blank`), whichever comes first, and never less than a minute. Nothing, after saying why on
 // standard error, when the value is not such a number.
