@@ -26,5 +26,5 @@ fi
 
 source scripts/xvfb.sh
 trap stop_xvfb EXIT
-capture_saver build/mosaicDrift build/screenshot.png
+capture_saver build/mosaicDrift build/screenshot.png build/mosaicDrift-default-config
 echo "$PWD/build/screenshot.png"

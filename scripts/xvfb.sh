@@ -1,23 +1,5 @@
 # Sourced: a virtual X server for the scripts and the tests on a machine without a display.
 
-# Prints the width and height that a configuration file asks for (1024 768 where it says
-# nothing usable), reading its lines the way the program does.
-configured_size() {
-    awk '
-        /^#/ || /^\r/ { next }
-        {
-            p = index($0, "="); if (p == 0) next
-            key = substr($0, 1, p - 1); sub(/ +$/, "", key)
-            value = substr($0, p + 1); sub(/^[ \t\n\v\f\r]+/, "", value)
-            if (match(value, /^[+-]?[0-9]+/)) setting[key] = substr(value, 1, RLENGTH) + 0
-        }
-        END {
-            w = ("xRes" in setting && setting["xRes"] > 0) ? setting["xRes"] : 1024
-            h = ("yRes" in setting && setting["yRes"] > 0) ? setting["yRes"] : 768
-            print w, h
-        }' "$1"
-}
-
 # Starts Xvfb on a free display number of its own choosing and exports DISPLAY.
 start_xvfb() {
     local width=$1 height=$2 fifo
@@ -61,11 +43,12 @@ wait_for_colour() {
 }
 
 # Runs the saver PROGRAM (its configuration beside it) on a virtual X server of the configured
-# size for about three seconds, saves a screenshot to OUTPUT, and ends the saver with a key
-# press. Fails when the saver does not end with status 0.
+# size, as the build's HELPER (mosaicDrift-default-config) reads it, for about three seconds,
+# saves a screenshot to OUTPUT, and ends the saver with a key press. Fails when the saver does
+# not end with status 0.
 capture_saver() {
-    local program=$1 output=$2 width height saver status
-    read -r width height < <(configured_size "$(dirname "$program")/mosaicDrift.conf")
+    local program=$1 output=$2 helper=$3 width height saver status
+    read -r width height < <("$helper" --screen-size "$(dirname "$program")/mosaicDrift.conf")
     start_xvfb "$width" "$height"
     "$program" /s &
     saver=$!
