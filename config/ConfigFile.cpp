@@ -180,15 +180,11 @@ bool ConfigFile::get(const std::string& key, std::string& target) const
 
 void ConfigFile::set(const std::string& key, const std::string& value) { entries[key] = value; }
 
-void ConfigFile::save(const std::string& name) const
+WriteFailure ConfigFile::save(const std::string& name) const
 {
-    std::ofstream out(pathFromUtf8(name.empty() ? fileName : name), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        return;
-    }
     std::string text;
     for (const auto& [key, value] : entries) {
         text += key + '=' + value + '\n';
     }
-    out << withPlatformLineEnds(text);
+    return replaceFile(name.empty() ? fileName : name, withPlatformLineEnds(text));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/System.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,8 +30,9 @@ public:
     // False when the key is absent; otherwise the value goes to `target`.
     bool get(const std::string& key, std::string& target) const;
     void set(const std::string& key, const std::string& value);
-    // Writes every entry as key=value; an empty name means the file the store was read from.
-    void save(const std::string& name) const;
+    // Writes every entry as key=value into a new file that replaces the old one whole (see
+    // replaceFile); an empty name means the file the store was read from. Says why it failed.
+    WriteFailure save(const std::string& name) const;
 
     // Reads a decimal whole number the way the store reads its values: leading white space,
     // one sign, digits up to the first other character, within the signed 32-bit range.

@@ -55,7 +55,7 @@ void ColorGrid::randomizeCell()
 // Tile edges are carried from tile to tile in single precision while each tile's corners are
 // computed in double precision from the carried value. The rounding is deliberate: it decides
 // which pixel column or row a boundary falls on, and the picture depends on it.
-bool ColorGrid::drawTiles(const std::function<bool()>& giveUp)
+bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
 {
     float carriedY = -cellHeight;
     const Color* cell = cells.data();
@@ -73,7 +73,7 @@ bool ColorGrid::drawTiles(const std::function<bool()>& giveUp)
         }
         // The first tile of a row takes its top edge unrounded, the others the rounded one.
         const double y = static_cast<double>(carriedY) + cellHeight;
-        surface->fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
+        screen.fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
                           static_cast<int>(y + cellHeight), *cell++);
         carriedY = static_cast<float>(y);
         float carriedX = 0.0f;
@@ -84,7 +84,7 @@ bool ColorGrid::drawTiles(const std::function<bool()>& giveUp)
                 return false;
             }
             const double x = static_cast<double>(carriedX) + cellWidth;
-            surface->fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
+            screen.fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
             carriedX = static_cast<float>(x);
         }
     }

@@ -33,10 +33,10 @@ public:
     // Paints every cell: as tiles, or pixel by pixel when each tile is exactly one pixel.
     void draw() { drawOn(*surface); }
     void drawPixels() { paintPixels(*surface); }
-    // The same on the mosaic's own surface, reached as the type its creator knows: when that
-    // type is final, the pixel path's putPixel is bound statically and can be inlined. A long
-    // tile path asks `giveUp` between every so many tiles and stops when it answers true;
-    // returns whether every cell was drawn.
+    // The same on `screen`, usually the mosaic's own surface reached as the type its creator
+    // knows: when that type is final, the pixel path's putPixel is bound statically and can be
+    // inlined. A long tile path asks `giveUp` between every so many tiles and stops when it
+    // answers true; returns whether every cell was drawn.
     template <typename Screen>
     bool drawOn(Screen& screen, const std::function<bool()>& giveUp = {});
 
@@ -50,7 +50,7 @@ public:
 
 private:
     bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
-    bool drawTiles(const std::function<bool()>& giveUp);
+    bool drawTiles(Surface& screen, const std::function<bool()>& giveUp);
     template <typename Screen>
     void paintPixels(Screen& screen);
 
@@ -74,7 +74,7 @@ bool ColorGrid::drawOn(Screen& screen, const std::function<bool()>& giveUp)
         paintPixels(screen);
         return true;
     }
-    return drawTiles(giveUp);
+    return drawTiles(screen, giveUp);
 }
 
 // One lock, every pixel of the mosaic in row order, one unlock; never past the screen's edge.

@@ -55,8 +55,6 @@ public:
     // What flip looks at, while the display is off and it waits for it, to know that a stop
     // request waits and it should return; without it, flip waits until the display is back.
     void endWaitsWhen(std::function<bool()> stopWaiting) { stopRequested = std::move(stopWaiting); }
-    // Who keeps the display's pace for this screen.
-    Pacing pacing() const { return pace; }
 
     // Why a screen that SDL handed back cannot be drawn on without writing outside it, or empty
     // when it can: it needs pixels, 1 to 4 bytes a pixel, and rows that hold its width.

@@ -156,7 +156,7 @@ TEST(ConfigFileSave, WritesSortedKeyValueLinesThatReadBack)
     TempDir dir;
     writeFile(dir / "mosaicDrift.conf", std::string(defaultConfigText));
     ConfigFile config((dir / "mosaicDrift.conf").string());
-    config.save((dir / "saved.conf").string());
+    EXPECT_FALSE(config.save((dir / "saved.conf").string()));
     EXPECT_EQ(readFile(dir / "saved.conf"), withPlatformLineEnds("bpp=32\ncols=64\nrows=48\nspeed=100\nxRes=1024\nyRes=768\n"));
     EXPECT_EQ(readFile(dir / "mosaicDrift.conf"), defaultConfigText);
     EXPECT_EQ(ConfigFile((dir / "saved.conf").string()).getEntries(), config.getEntries());
@@ -168,8 +168,24 @@ TEST(ConfigFileSave, EmptyNameWritesTheFileItWasReadFrom)
     writeFile(dir / "c.conf", "# comment\nb = 2\n");
     ConfigFile config((dir / "c.conf").string());
     config.set("a", "1");
-    config.save("");
+    EXPECT_FALSE(config.save(""));
     EXPECT_EQ(readFile(dir / "c.conf"), withPlatformLineEnds("a=1\nb=2\n"));
+}
+
+// The file is replaced whole, never rewritten in place: what else held the old file (another
+// name of it, a reader that has it open) keeps the old text whole.
+TEST(ConfigFileSave, ReplacesTheFileWholeNeverInPlace)
+{
+    TempDir dir;
+    writeFile(dir / "c.conf", "b = 2\n");
+    std::filesystem::create_hard_link(dir / "c.conf", dir / "old name");
+    ConfigFile config((dir / "c.conf").string());
+    config.set("a", "1");
+    EXPECT_FALSE(config.save(""));
+    EXPECT_EQ(readFile(dir / "c.conf"), withPlatformLineEnds("a=1\nb=2\n"));
+    EXPECT_EQ(readFile(dir / "old name"), "b = 2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)
+        << "a scratch file was left";
 }
 
 TEST(ConfigFileSave, SetKeysAreNotEscaped)
@@ -177,19 +193,19 @@ TEST(ConfigFileSave, SetKeysAreNotEscaped)
     TempDir dir;
     ConfigFile config((dir / "c.conf").string());
     config.set("a=b", "c");
-    config.save("");
+    EXPECT_FALSE(config.save(""));
     EXPECT_EQ(readFile(dir / "c.conf"), withPlatformLineEnds("a=b=c\n"));
     EXPECT_EQ(ConfigFile((dir / "c.conf").string()).getEntries(), (Entries{{"a", "b=c"}}));
 }
 
-TEST(ConfigFileSave, AnEmptyStoreWritesAnEmptyFileAndAnUnopenableNameWritesNothing)
+TEST(ConfigFileSave, AnEmptyStoreWritesAnEmptyFileAndAnUnopenableNameWritesNothingAndSaysSo)
 {
     TempDir dir;
     writeFile(dir / "c.conf", "old\n");
     ConfigFile empty((dir / "absent.conf").string());
-    empty.save((dir / "c.conf").string());
+    EXPECT_FALSE(empty.save((dir / "c.conf").string()));
     EXPECT_EQ(readFile(dir / "c.conf"), "");
-    empty.save((dir / "no-such-folder" / "x.conf").string());
+    EXPECT_TRUE(empty.save((dir / "no-such-folder" / "x.conf").string())) << "a failure is said";
     EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
 }
 

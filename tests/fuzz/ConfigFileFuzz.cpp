@@ -8,6 +8,7 @@
 #include "saver/badConfigFile.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -103,7 +104,25 @@ std::string memoryFile(int& descriptor, std::string_view content)
 }
 
 int inputFile = -1;
-int savedFile = -1;
+
+// The file the store saves to: in a folder of this user's own (the store replaces a file whole,
+// so it writes beside it), on a RAM disk when there is one, the same folder for every run, since
+// the fuzzer ends without unwinding.
+const std::string& savedPath()
+{
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr ? tmp : "/tmp")
+                                   + "/mosaicDrift-fuzz-" + std::to_string(getuid());
+        mkdir(folder.c_str(), 0700);
+        struct stat status {};
+        if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) {
+            std::abort();
+        }
+        return folder + "/saved.conf";
+    }();
+    return path;
+}
 
 [[noreturn]] void disagree(const char* what, const std::string& key)
 {
@@ -208,16 +227,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a value that ends in a carriage return (it joins the line end, and the spaces before it
     // are trimmed), and a first key that starts with a byte-order mark (the mark at the start of
     // a file is not part of the first key).
-    const std::string saved = memoryFile(savedFile, {});
-    config.save(saved);
+    const std::string& saved = savedPath();
+    if (config.save(saved)) {
+        disagree("save", {});
+    }
     std::string written;
     for (const auto& [key, value] : expected) {
         written += key + "=" + value + "\n";
     }
-    std::string onDisk(written.size() + 1, '\0');
-    const ssize_t count = pread(savedFile, onDisk.data(), onDisk.size(), 0);
-    onDisk.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (onDisk != written) {
+    std::string onDisk;
+    if (!ConfigFile::readText(saved, onDisk).empty() || onDisk != written) {
         disagree("saved text", {});
     }
     if (ConfigFile(saved).getEntries() != modelEntries(written)) {

@@ -225,6 +225,23 @@ TEST(ColorGridTiles, OnePixelWideTwoHighTilesTakeTheTilePath)
     }
 }
 
+// Either path draws on the surface it is handed, never on another.
+TEST(ColorGridTiles, DrawOnDrawsOnTheSurfaceItIsGiven)
+{
+    const struct {
+        int rows, cols;
+    } cases[] = {{48, 64}, {768, 1024}};
+    for (const auto& c : cases) {
+        RecordingSurface own(1024, 768);
+        RecordingSurface given(1024, 768);
+        ColorGrid grid(c.rows, c.cols, &own, 1);
+        EXPECT_TRUE(grid.drawOn(given));
+        EXPECT_EQ(own.rects.size() + own.pixels.size(), 0u) << c.rows << " x " << c.cols;
+        EXPECT_EQ(given.rects.size() + given.pixels.size(), static_cast<std::size_t>(c.rows * c.cols))
+            << c.rows << " x " << c.cols;
+    }
+}
+
 TEST(ColorGridTiles, MoreColumnsThanPixelsLeaveSomeCellsUnseen)
 {
     Drawn d(100, 50, 5, 150);
