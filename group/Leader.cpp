@@ -1,6 +1,6 @@
 #include "group/Leader.h"
 
-#include "group/FollowerVariable.h"
+#include "group/Follower.h"
 #include "group/LayoutChange.h"
 #include "group/SaverGroup.h"
 
@@ -52,7 +52,10 @@ bool Leader::start(const MonitorPlace& place)
 {
     const int number = nextNumber++;
     std::vector<std::pair<std::string, std::string>> environment = place.environment;
-    environment.emplace_back(followerVariable, describeFollower({processes.ownId(), {number, place.monitor}}));
+    if (place.window) {
+        environment.push_back(handover::hostWindowSetting(*place.window));
+    }
+    environment.push_back(followerSetting({processes.ownId(), {number, place.monitor}}));
     const Processes::Started started = processes.start(file, arguments, environment);
     if (started.process < 0) {
         err << "mosaicDrift: cannot start " << file << " for monitor " << number + 1 << ": " << started.failure

@@ -40,11 +40,12 @@ struct MonitorShare {
     MonitorWindow window = MonitorWindow::FullScreen;
 };
 
-// What the saver of one monitor is started with: the variables that put it there, and the size
-// it draws at.
+// What the saver of one monitor is started with: the variables that put its runtime there (see
+// system/Handover.h), the size it draws at, and on X11 the window over the monitor it draws in.
 struct MonitorPlace {
     std::vector<std::pair<std::string, std::string>> environment;
     Monitor monitor;
+    std::optional<unsigned long> window = std::nullopt;
 };
 
 // The monitors of the display that the saver would show on, as the platform numbers them, for

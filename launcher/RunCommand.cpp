@@ -10,12 +10,14 @@
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
 #include "system/Desktop.h"
+#include "system/Handover.h"
 #include "system/HostWindow.h"
 #include "system/System.h"
 #include "system/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -108,10 +110,10 @@ int answeringRefusals(const std::string& configPath, const std::string& read, De
 // The saver of one of several monitors, started by the leader, which has read the settings and
 // reset the file already: a refusal now (the file changed in between) is said on standard error
 // for the leader to pass on, and the file is not reset again.
-int runOnMonitor(const std::string& read, const MonitorShare& share)
+int runOnMonitor(const std::string& read, const MonitorShare& share, const std::optional<std::string>& hostWindow)
 {
     try {
-        ScreenSaver saver(read, share);
+        ScreenSaver saver(read, hostWindow, share);
         saver.run();
         return 0;
     } catch (const badConfigFile&) {
@@ -132,15 +134,18 @@ bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
 {
     const Monitor monitor = monitors.list().front();
     const bool covered = loneSaver(monitor, monitors.screen()) == LoneSaver::InCover;
+    // The saver draws in the cover as it would in a host's window (only X11 covers a part of the
+    // screen, and its place holds the window alone).
+    std::optional<std::string> cover;
     if (covered) {
-        for (const auto& [name, value] : monitors.cover(0).environment) {
-            setEnvironment(name, value, Overwrite::Yes);
+        if (const std::optional<unsigned long> window = monitors.cover(0).window) {
+            cover = handover::hostWindowSetting(*window).second;
         }
         monitors.holdInput();
     }
     bool handedOver = false;
     {
-        ScreenSaver saver(read, MonitorShare{0, monitor, MonitorWindow::Alone});
+        ScreenSaver saver(read, cover, MonitorShare{0, monitor, MonitorWindow::Alone});
         bool news = false;
         handedOver = saver.runUntil([&] {
             const Monitors::Heard heard = monitors.listen();
@@ -169,12 +174,15 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     // Whoever started it, the saver yields the processor to the work people leave running.
     lowerPriority();
     const std::string& read = readPath.empty() ? configPath : readPath;
+    // The window a host hands the saver to draw in (XScreenSaver's, or for a monitor's saver the
+    // leader's cover of that monitor), read once, here.
+    const std::optional<std::string> hostWindow = HostWindow::offered();
     if (const std::optional<MonitorShare> share = followLeader()) {
-        return runOnMonitor(read, *share);
+        return runOnMonitor(read, *share, hostWindow);
     }
     // A host's window is one monitor's; a standalone host relies on the saver to cover them all,
     // for as long as it runs.
-    if (!arguments.empty() && !HostWindow::offered()) {
+    if (!arguments.empty() && !hostWindow) {
         if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay()) {
             if (!monitors->claim()) {
                 std::cerr << "mosaicDrift: a saver already shows on this display; it keeps the screen" << std::endl;
@@ -192,7 +200,7 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
         }
     }
     return answeringRefusals(configPath, read, desktop, [&] {
-        ScreenSaver saver(read);
+        ScreenSaver saver(read, hostWindow);
         saver.run();
         return 0;
     });

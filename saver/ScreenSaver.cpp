@@ -111,8 +111,9 @@ SdlVideo::~SdlVideo() { SDL_Quit(); }
 
 // In a host's window the mode is the window's size and not full screen; the host's SIGTERM ends
 // the program at once, since the window is about to be destroyed.
-ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share)
-    : config(configPath), settings(readSettings(config)), host(HostWindow::fromEnvironment()),
+ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<std::string>& hostWindow,
+                         const std::optional<MonitorShare>& share)
+    : config(configPath), settings(readSettings(config)), host(HostWindow::named(hostWindow)),
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
       surface(openScreen(settings, host ? &*host : nullptr, share)),
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share))),

@@ -38,10 +38,13 @@ public:
 // loop until a key press, a mouse button press or release, or a close request.
 class ScreenSaver {
 public:
-    // Throws what readSettings throws, before SDL is started. On one of several monitors, the
-    // saver draws at the monitor's size instead of the configured one, in colours of its own; as
-    // the only monitor's saver, at the configured size, or the monitor's where that is 0.
-    explicit ScreenSaver(const std::string& configPath, const std::optional<MonitorShare>& share = std::nullopt);
+    // Throws what readSettings throws, before SDL is started, then what HostWindow::named throws.
+    // In the window a host named (`hostWindow`, as XSCREENSAVER_WINDOW names it), the saver
+    // draws at the window's size. On one of several monitors, the saver draws at the monitor's
+    // size instead of the configured one, in colours of its own; as the only monitor's saver, at
+    // the configured size, or the monitor's where that is 0.
+    explicit ScreenSaver(const std::string& configPath, const std::optional<std::string>& hostWindow = std::nullopt,
+                         const std::optional<MonitorShare>& share = std::nullopt);
     ~ScreenSaver();
 
     ScreenSaver(const ScreenSaver&) = delete;

@@ -9,12 +9,13 @@
 // ends the hack with SIGTERM and destroys the window; the saver must then never touch it again.
 class HostWindow {
 public:
-    // The window named in XSCREENSAVER_WINDOW, or none when the variable is unset or empty.
-    // Throws HostWindow::Refused for a value that is not a window id (decimal or 0x hex), or a
-    // window the X server does not know.
-    static std::optional<HostWindow> fromEnvironment();
-    // Whether a host names a window to draw in (XSCREENSAVER_WINDOW set and not empty).
-    static bool offered();
+    // The window a host named (XSCREENSAVER_WINDOW's value, read at the saver's entry), or none
+    // when it named none. Throws HostWindow::Refused for a value that is not a window id
+    // (decimal or 0x hex), or a window the X server does not know.
+    static std::optional<HostWindow> named(const std::optional<std::string>& value);
+    // The window a host names to draw in: XSCREENSAVER_WINDOW's value, or none when it is unset
+    // or empty (always none where there are no such hosts).
+    static std::optional<std::string> offered();
 
     struct Refused {
         std::string what;
@@ -28,9 +29,6 @@ public:
     int height() const { return size[1]; }
     // False once the host has destroyed the window. Asks the X server without waiting for it.
     bool stillThere();
-
-    // The window id as XSCREENSAVER_WINDOW gives it, or nothing when it is not one.
-    static std::optional<unsigned long> parseId(const std::string& text);
 
 private:
     struct Connection;

@@ -1,4 +1,4 @@
-#include "group/FollowerVariable.h"
+#include "group/Follower.h"
 #include "group/SaverGroup.h"
 #include "system/posix/PosixProcesses.h"
 
@@ -22,7 +22,7 @@ std::unique_ptr<Processes> saverProcesses(const Monitors& monitors)
 
 std::optional<MonitorShare> followLeader()
 {
-    const std::optional<Follower> follower = parseFollower(std::getenv(followerVariable));
+    const std::optional<Follower> follower = readFollower(std::getenv(handover::monitorVariable));
     if (!follower) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "group/LayoutChange.h"
 #include "group/LinuxMonitors.h"
+#include "system/Handover.h"
 #include "system/wayland/ReadEvents.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -197,9 +198,6 @@ std::string lockPath()
     return std::string(runtime) + "/mosaicDrift-" + name + ".lock";
 }
 
-// Whether sdl12-compat makes its window aware of the output's scale.
-constexpr const char* hiDpiVariable = "SDL12COMPAT_HIGHDPI";
-
 // On Wayland the runtime itself puts a full-screen window on the output that
 // SDL_VIDEO_FULLSCREEN_DISPLAY names, and each saver hears its own keys: nothing to cover. The
 // leader's connection stays open to hear outputs come and go on the registry.
@@ -269,9 +267,9 @@ public:
     // user decided it (SDL12COMPAT_HIGHDPI).
     MonitorPlace cover(std::size_t index) override
     {
-        MonitorPlace place{{{"SDL_VIDEO_FULLSCREEN_DISPLAY", std::to_string(index)}}, list()[index]};
-        if (std::getenv(hiDpiVariable) == nullptr) {
-            place.environment.emplace_back(hiDpiVariable, drawsAtItsScale(list(), index) ? "1" : "0");
+        MonitorPlace place{{handover::fullScreenDisplaySetting(index)}, list()[index]};
+        if (std::getenv(handover::highDpiVariable) == nullptr) {
+            place.environment.push_back(handover::highDpiSetting(drawsAtItsScale(list(), index)));
         }
         return place;
     }

@@ -1,6 +1,7 @@
 #include "group/windows/WindowsMonitors.h"
 
 #include "group/DisplayCheck.h"
+#include "system/Handover.h"
 #include "system/windows/HiddenWindow.h"
 #include "system/windows/WindowsText.h"
 
@@ -87,7 +88,7 @@ void WindowsMonitors::release()
 MonitorPlace WindowsMonitors::cover(std::size_t index)
 {
     const Monitor& monitor = list()[index];
-    return {{{"SDL_VIDEO_WINDOW_POS", std::to_string(monitor.x) + "," + std::to_string(monitor.y)}}, monitor};
+    return {{handover::windowPositionSetting(monitor.x, monitor.y)}, monitor};
 }
 
 Monitors::Heard WindowsMonitors::listen()

@@ -1,4 +1,4 @@
-#include "group/FollowerVariable.h"
+#include "group/Follower.h"
 #include "group/SaverGroup.h"
 #include "system/windows/WindowsProcesses.h"
 
@@ -19,7 +19,7 @@ std::unique_ptr<Processes> saverProcesses(const Monitors&)
 
 std::optional<MonitorShare> followLeader()
 {
-    std::optional<Follower> follower = parseFollower(std::getenv(followerVariable));
+    std::optional<Follower> follower = readFollower(std::getenv(handover::monitorVariable));
     if (!follower) {
         return std::nullopt;
     }

@@ -151,9 +151,7 @@ public:
         XMapRaised(display, window);
         XSync(display, False);
         covers.emplace_back(monitor, window);
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lx", window);
-        return {{{"XSCREENSAVER_WINDOW", id}}, monitor};
+        return {{}, monitor, window};
     }
 
     void uncover(const Monitor& monitor) override

@@ -4,9 +4,9 @@
 struct HostWindow::Connection {
 };
 
-std::optional<HostWindow> HostWindow::fromEnvironment() { return std::nullopt; }
+std::optional<HostWindow> HostWindow::named(const std::optional<std::string>&) { return std::nullopt; }
 
-bool HostWindow::offered() { return false; }
+std::optional<std::string> HostWindow::offered() { return std::nullopt; }
 
 HostWindow::HostWindow(std::unique_ptr<Connection> connection, unsigned long window, int width, int height)
     : connection(std::move(connection)), window(window), size{width, height}

@@ -1,5 +1,7 @@
 #include "system/HostWindow.h"
 
+#include "system/Handover.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -25,64 +27,32 @@ int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 }
 
-std::optional<unsigned long> HostWindow::parseId(const std::string& text)
+std::optional<std::string> HostWindow::offered()
 {
-    std::string_view digits = text;
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    if (digits.empty() || digits.size() > (base == 16 ? 8u : 10u)) {
-        return std::nullopt;
-    }
-    unsigned long id = 0;
-    for (const char c : digits) {
-        int value = -1;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        }
-        if (value < 0) {
-            return std::nullopt;
-        }
-        id = id * static_cast<unsigned long>(base) + static_cast<unsigned long>(value);
-    }
-    // X resource ids have 29 bits.
-    if (id == 0 || id > 0x1FFFFFFFul) {
-        return std::nullopt;
-    }
-    return id;
+    const char* value = std::getenv(handover::hostWindowVariable);
+    return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
 }
 
-bool HostWindow::offered()
+std::optional<HostWindow> HostWindow::named(const std::optional<std::string>& named)
 {
-    const char* value = std::getenv("XSCREENSAVER_WINDOW");
-    return value != nullptr && *value != '\0';
-}
-
-std::optional<HostWindow> HostWindow::fromEnvironment()
-{
-    if (!offered()) {
+    if (!named) {
         return std::nullopt;
     }
-    const char* value = std::getenv("XSCREENSAVER_WINDOW");
-    const std::optional<unsigned long> id = parseId(value);
+    const std::string& value = *named;
+    const std::string variable = handover::hostWindowVariable;
+    const std::optional<unsigned long> id = handover::readHostWindow(value);
     if (!id) {
-        throw Refused{"XSCREENSAVER_WINDOW = " + std::string(value) + ": not a window id (decimal or 0x hex)"};
+        throw Refused{variable + " = " + value + ": not a window id (decimal or 0x hex)"};
     }
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(nullptr);
     if (connection->display == nullptr) {
-        throw Refused{"XSCREENSAVER_WINDOW = " + std::string(value) + ": cannot open the X display to draw in it"};
+        throw Refused{variable + " = " + value + ": cannot open the X display to draw in it"};
     }
     XSetErrorHandler(ignoreError);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(connection->display, *id, &attributes) == 0) {
-        throw Refused{"XSCREENSAVER_WINDOW = " + std::string(value) + ": no such window"};
+        throw Refused{variable + " = " + value + ": no such window"};
     }
     XSelectInput(connection->display, *id, StructureNotifyMask);
     XFlush(connection->display);

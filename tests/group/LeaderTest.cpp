@@ -1,12 +1,13 @@
 // The leader's policy on a clock of the test's own: savers that end, fail, linger or cannot
 // start, monitors that come and go, stop requests and keys, each a scenario of what happens
 // when, with what the leader does in reply and the status it ends with.
-#include "group/FollowerVariable.h"
+#include "group/Follower.h"
 #include "group/Leader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -129,8 +130,8 @@ public:
                   const std::vector<std::pair<std::string, std::string>>& environment) override
     {
         const auto variable = std::find_if(environment.begin(), environment.end(),
-                                           [](const auto& set) { return set.first == followerVariable; });
-        const std::optional<Follower> follower = parseFollower(variable == environment.end() ? nullptr : variable->second.c_str());
+                                           [](const auto& set) { return set.first == handover::monitorVariable; });
+        const std::optional<Follower> follower = readFollower(variable == environment.end() ? nullptr : variable->second.c_str());
         EXPECT_TRUE(follower) << "a saver started without its share";
         EXPECT_EQ(follower->leader, 4242);
         EXPECT_EQ(arguments, (std::vector<std::string>{"mosaicDrift", "/s"}));
@@ -372,26 +373,46 @@ const Scenario scenarios[] = {
      0, "", ""},
 };
 
-TEST(Leader, FollowsEachScenario)
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+// A scenario's test name: its words run together, each capitalised ("a key on the covers ends
+// all" is AKeyOnTheCoversEndsAll).
+std::string testName(const testing::TestParamInfo<Scenario>& info)
 {
-    for (const Scenario& c : scenarios) {
-        std::vector<std::string> log;
-        ScriptedProcesses processes(c.script, c.answers, c.failingStarts, log);
-        ScriptedMonitors monitors(c.monitors, log, [&] { return processes.clock(); });
-        processes.attach(monitors);
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = Leader(monitors, processes, file, {"mosaicDrift", "/s"}, out, err).run();
-        EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(log, c.log) << c.name;
-        EXPECT_EQ(out.str(), c.out) << c.name;
-        EXPECT_EQ(err.str(), c.err) << c.name;
-        EXPECT_TRUE(processes.running().empty()) << c.name << ": a saver was left running";
+    std::string name;
+    bool wordStarts = true;
+    for (const char c : std::string(info.param.name)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            wordStarts = true;
+            continue;
+        }
+        name += wordStarts ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStarts = false;
     }
+    return name;
 }
 
-// News of the layout that a library has read already, where the platform's wait would not see
-// it, is taken all the same.
+class LeaderScenario : public testing::TestWithParam<Scenario> {};
+
+TEST_P(LeaderScenario, FollowsIt)
+{
+    const Scenario& c = GetParam();
+    std::vector<std::string> log;
+    ScriptedProcesses processes(c.script, c.answers, c.failingStarts, log);
+    ScriptedMonitors monitors(c.monitors, log, [&] { return processes.clock(); });
+    processes.attach(monitors);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = Leader(monitors, processes, file, {"mosaicDrift", "/s"}, out, err).run();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_TRUE(processes.running().empty()) << "a saver was left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LeaderScenario, testing::ValuesIn(scenarios), testName);
+
 TEST(Leader, TakesNewsReadAlready)
 {
     std::vector<std::string> log;

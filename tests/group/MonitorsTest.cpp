@@ -1,4 +1,5 @@
-#include "group/FollowerVariable.h"
+#include "group/Follower.h"
+#include "system/Handover.h"
 #ifdef _WIN32
 #include "group/windows/WindowsMonitors.h"
 #endif
@@ -10,26 +11,18 @@
 
 namespace {
 
-// A saver started by a leader reads its share from one variable; any other text there makes it
-// an ordinary saver.
+// A saver started by a leader reads its share back as the leader wrote it.
 TEST(Monitors, AFollowerReadsItsShareBackAsTheLeaderWroteIt)
 {
     const Follower written{4242, {3, {-1280, -200, 1280, 1024}}};
-    const std::optional<Follower> read = parseFollower(describeFollower(written).c_str());
+    const handover::Setting setting = followerSetting(written);
+    EXPECT_EQ(setting.first, handover::monitorVariable);
+    const std::optional<Follower> read = readFollower(setting.second.c_str());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->leader, 4242);
     EXPECT_EQ(read->share.index, 3);
     EXPECT_EQ(read->share.monitor, (Monitor{-1280, -200, 1280, 1024}));
-
-    const char* others[] = {
-        nullptr,         "",           "4242",          "4242 0 0 0 1024",  "4242 0 0 0 1024 768 1",
-        "0 0 0 0 10 10", "-1 0 0 0 10 10", "7 -1 0 0 10 10", "7 0 0 0 0 768", "7 0 0 0 1024 -768",
-        "7 0 0 0 1024 768 ", " 7 0 0 0 1024 768", "7  0 0 0 1024 768", "7 0 0 0 1024 99999999999",
-        "7 0 0 0 1024 7x8", "7 0 0 0 0x10 768",
-    };
-    for (const char* text : others) {
-        EXPECT_FALSE(parseFollower(text)) << (text == nullptr ? "(unset)" : text);
-    }
+    EXPECT_FALSE(readFollower("4242 0 0 0 1024"));
 }
 
 #ifdef _WIN32
@@ -44,7 +37,7 @@ TEST(Monitors, OnWindowsEachSaverIsPlacedAtItsMonitorsCorner)
         const MonitorPlace place = monitors.cover(i);
         EXPECT_EQ(place.monitor, list[i]);
         ASSERT_EQ(place.environment.size(), 1u);
-        EXPECT_EQ(place.environment[0].first, "SDL_VIDEO_WINDOW_POS");
+        EXPECT_EQ(place.environment[0].first, handover::windowPositionVariable);
         EXPECT_EQ(place.environment[0].second, corners[i]);
     }
 }

@@ -94,7 +94,7 @@ TEST_F(ScreenSaverTest, TheScreenIsTheConfiguredSizeOrTheMonitors)
     };
     for (const Case& c : cases) {
         ScreenSaver saver(configWith(std::string(c.size) + "bpp = 32\nrows = 8\ncols = 8\nspeed = 5\n"),
-                          MonitorShare{0, {1024, 0, 640, 480, "right"}, c.window});
+                          std::nullopt, MonitorShare{0, {1024, 0, 640, 480, "right"}, c.window});
         const SDL_Surface* screen = SDL_GetVideoSurface();
         EXPECT_EQ(screen->w, c.width) << c.name;
         EXPECT_EQ(screen->h, c.height) << c.name;

@@ -1,0 +1,195 @@
+#pragma once
+
+// What one of the program's processes hands another: the only data that crosses between them,
+// each in a variable of the environment that the writer sets for the process it starts. Inside
+// one process nothing travels through the environment.
+//
+//   variable                      carries                               written by                  read by
+//   MOSAICDRIFT_MONITOR           the leader's process id, the          the leader, for each        the saver, at its entry
+//                                 monitor's number and rectangle:       monitor's saver             (followLeader)
+//                                 "LEADER INDEX X Y WIDTH HEIGHT"       (group/Leader.cpp)
+//   XSCREENSAVER_WINDOW           the window to draw in, decimal or     XScreenSaver; the leader    the saver, once, at its
+//                                 0x hex                                on X11, for each monitor's  entry (launcher/RunCommand.cpp)
+//                                                                       cover (group/x11)
+//   SDL_VIDEO_FULLSCREEN_DISPLAY  the output to go full screen on,      the leader on Wayland       the saver's runtime (SDL)
+//                                 its index from 0                      (group/wayland)
+//   SDL12COMPAT_HIGHDPI           1 to draw in the output's own         the leader on Wayland,      the saver's runtime
+//                                 pixels, 0 in the layout's             unless the user set it      (sdl12-compat)
+//   SDL_VIDEO_WINDOW_POS          the monitor's corner, "X,Y"           the leader on Windows       the saver's runtime (SDL)
+//                                                                       (group/windows)
+//
+// Each saver also sets, on itself and for its video library's own sake, where that library starts
+// (SdlVideo, saver/ScreenSaver.cpp), and only when the user has not: SDL_VIDEO_ALLOW_SCREENSAVER,
+// DBUS_SESSION_BUS_ADDRESS, SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER, MESA_SHADER_CACHE_DISABLE,
+// SDL_FRAMEBUFFER_ACCELERATION; and, in a host's window, SDL_WINDOWID.
+//
+// Each variable's value is made by its writer below and read by its reader, the runtime's as the
+// runtime reads it; tests/system/HandoverTest.cpp holds each pair together.
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace handover {
+
+inline constexpr const char* monitorVariable = "MOSAICDRIFT_MONITOR";
+inline constexpr const char* hostWindowVariable = "XSCREENSAVER_WINDOW";
+inline constexpr const char* fullScreenDisplayVariable = "SDL_VIDEO_FULLSCREEN_DISPLAY";
+inline constexpr const char* highDpiVariable = "SDL12COMPAT_HIGHDPI";
+inline constexpr const char* windowPositionVariable = "SDL_VIDEO_WINDOW_POS";
+
+// The table above, for what lists the variables.
+struct Variable {
+    const char* name;
+    const char* writer;
+    const char* reader;
+};
+inline constexpr Variable variables[] = {
+    {monitorVariable, "the leader", "the saver"},
+    {hostWindowVariable, "XScreenSaver, the leader on X11", "the saver"},
+    {fullScreenDisplayVariable, "the leader on Wayland", "the saver's runtime"},
+    {highDpiVariable, "the leader on Wayland", "the saver's runtime"},
+    {windowPositionVariable, "the leader on Windows", "the saver's runtime"},
+};
+
+// A variable and its value, as a process is started with it.
+using Setting = std::pair<std::string, std::string>;
+
+// The monitor a leader hands one of its savers.
+struct MonitorOfLeader {
+    long leader = 0;
+    int index = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const MonitorOfLeader&) const = default;
+};
+
+namespace detail {
+
+// Reads one whole number up to the next space (to the end, for the last field).
+template <typename Number>
+bool readField(std::string_view& rest, Number& number, bool last)
+{
+    const std::size_t length = last ? rest.size() : rest.find(' ');
+    if (length == std::string_view::npos || length == 0) {
+        return false;
+    }
+    const auto [stop, error] = std::from_chars(rest.data(), rest.data() + length, number);
+    if (error != std::errc() || stop != rest.data() + length) {
+        return false;
+    }
+    rest.remove_prefix(last ? length : length + 1);
+    return true;
+}
+
+// A whole decimal number that is the whole text.
+template <typename Number>
+std::optional<Number> readNumber(const char* text)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view rest = text;
+    Number number{};
+    return readField(rest, number, true) ? std::optional<Number>(number) : std::nullopt;
+}
+
+}
+
+inline Setting monitorSetting(const MonitorOfLeader& monitor)
+{
+    return {monitorVariable, std::to_string(monitor.leader) + " " + std::to_string(monitor.index) + " " +
+                                 std::to_string(monitor.x) + " " + std::to_string(monitor.y) + " " +
+                                 std::to_string(monitor.width) + " " + std::to_string(monitor.height)};
+}
+
+// The monitor a value describes, or nothing for any other text (none, too, for a leader, a
+// number or a size that cannot be).
+inline std::optional<MonitorOfLeader> readMonitor(const char* text)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view rest = text;
+    MonitorOfLeader monitor;
+    using detail::readField;
+    if (!readField(rest, monitor.leader, false) || !readField(rest, monitor.index, false) ||
+        !readField(rest, monitor.x, false) || !readField(rest, monitor.y, false) ||
+        !readField(rest, monitor.width, false) || !readField(rest, monitor.height, true) || monitor.leader <= 0 ||
+        monitor.index < 0 || monitor.width <= 0 || monitor.height <= 0) {
+        return std::nullopt;
+    }
+    return monitor;
+}
+
+inline Setting hostWindowSetting(unsigned long window)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    return {hostWindowVariable, id};
+}
+
+// The window id a host names, decimal or 0x hex, or nothing when the text is not one (X
+// resource ids have 29 bits, and none is 0).
+inline std::optional<unsigned long> readHostWindow(std::string_view digits)
+{
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    if (digits.empty() || digits.size() > (base == 16 ? 8u : 10u)) {
+        return std::nullopt;
+    }
+    unsigned long id = 0;
+    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, base);
+    if (error != std::errc() || stop != digits.data() + digits.size() || id == 0 || id > 0x1FFFFFFFul) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+inline Setting fullScreenDisplaySetting(std::size_t index) { return {fullScreenDisplayVariable, std::to_string(index)}; }
+
+// The display index, as the runtime reads it: a whole decimal number.
+inline std::optional<std::size_t> readFullScreenDisplay(const char* text) { return detail::readNumber<std::size_t>(text); }
+
+inline Setting highDpiSetting(bool ownPixels) { return {highDpiVariable, ownPixels ? "1" : "0"}; }
+
+// Whether to draw in the output's own pixels, as the runtime reads a switch: "1" on, "0" off.
+inline std::optional<bool> readHighDpi(const char* text)
+{
+    const std::optional<int> value = detail::readNumber<int>(text);
+    return value && (*value == 0 || *value == 1) ? std::optional<bool>(*value == 1) : std::nullopt;
+}
+
+inline Setting windowPositionSetting(int x, int y)
+{
+    return {windowPositionVariable, std::to_string(x) + "," + std::to_string(y)};
+}
+
+// The window's corner, as the runtime reads it: two whole numbers with a comma between.
+inline std::optional<std::pair<int, int>> readWindowPosition(const char* text)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view whole = text;
+    const std::size_t comma = whole.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string x(whole.substr(0, comma));
+    const std::string y(whole.substr(comma + 1));
+    const std::optional<int> left = detail::readNumber<int>(x.c_str());
+    const std::optional<int> top = detail::readNumber<int>(y.c_str());
+    return left && top ? std::optional<std::pair<int, int>>({*left, *top}) : std::nullopt;
+}
+
+}
