@@ -1,104 +1,111 @@
 #include "idle/IdleWatch.h"
 
+const std::vector<IdleWatch::Transition>& IdleWatch::transitions()
+{
+    using S = State;
+    using E = Event;
+    using G = Guard;
+    using A = Action;
+    using T = Timer;
+    static const std::vector<Transition> table = {
+        // An idle time starts the saver, unless a hold keeps it off or nobody would see it.
+        {S::Waiting, E::Idle, G::Welcome, S::Running, A::StartSaver, T::Keep},
+        // A saver one delay after the last hold is released, or after the lock (the session has
+        // been idle behind it, maybe for long), not at once.
+        {S::Waiting, E::Released, G::Always, S::Waiting, A::RestartIdle, T::Keep},
+        {S::Waiting, E::Unlocked, G::Always, S::Waiting, A::RestartIdle, T::Keep},
+        {S::Waiting, E::Stop, G::Always, S::Waiting, A::Exit, T::Keep},
+
+        // Activity ends the saver; so do the display's sleep and the lock, with less patience,
+        // since nobody sees it.
+        {S::Running, E::Active, G::Always, S::EndingThenWatch, A::EndSaver, T::Patience},
+        {S::Running, E::Asleep, G::Always, S::EndingThenWatch, A::EndSaver, T::UnseenPatience},
+        {S::Running, E::Locked, G::Always, S::EndingThenWatch, A::EndSaver, T::UnseenPatience},
+        // A saver that ended on its own (killed, crashed) comes back one delay later; one that
+        // failed waits for the next idle time, after activity, so that it is not started again
+        // and again.
+        {S::Running, E::Ended, G::Always, S::Waiting, A::RestartIdle, T::Clear},
+        {S::Running, E::Failed, G::Always, S::Waiting, std::nullopt, T::Clear},
+        {S::Running, E::Stop, G::Always, S::Stopping, A::EndSaver, T::Patience},
+
+        // Ending, asked to: the idle source counts the next delay from the activity itself.
+        {S::EndingThenWatch, E::Ended, G::Always, S::Waiting, std::nullopt, T::Clear},
+        {S::EndingThenWatch, E::Failed, G::Always, S::Waiting, std::nullopt, T::Clear},
+        // The idle time that comes while the saver still ends (a busy machine) says nothing more
+        // until the next activity: the next saver starts at this one's end.
+        {S::EndingThenWatch, E::Idle, G::Always, S::EndingThenStartNext, std::nullopt, T::Keep},
+        // A lock or a hold that goes while the saver still ends counts the delay from its end.
+        {S::EndingThenWatch, E::Released, G::Always, S::EndingThenRestartDelay, std::nullopt, T::Keep},
+        {S::EndingThenWatch, E::Unlocked, G::Always, S::EndingThenRestartDelay, std::nullopt, T::Keep},
+        {S::EndingThenWatch, E::Stop, G::Always, S::Stopping, std::nullopt, T::Keep},
+
+        {S::EndingThenStartNext, E::Ended, G::Welcome, S::Running, A::StartSaver, T::Clear},
+        {S::EndingThenStartNext, E::Ended, G::Unwelcome, S::Waiting, std::nullopt, T::Clear},
+        {S::EndingThenStartNext, E::Failed, G::Always, S::Waiting, std::nullopt, T::Clear},
+        {S::EndingThenStartNext, E::Active, G::Always, S::EndingThenWatch, std::nullopt, T::Keep},
+        {S::EndingThenStartNext, E::Released, G::Always, S::EndingThenRestartDelay, std::nullopt, T::Keep},
+        {S::EndingThenStartNext, E::Unlocked, G::Always, S::EndingThenRestartDelay, std::nullopt, T::Keep},
+        {S::EndingThenStartNext, E::Stop, G::Always, S::Stopping, std::nullopt, T::Keep},
+
+        {S::EndingThenRestartDelay, E::Ended, G::Always, S::Waiting, A::RestartIdle, T::Clear},
+        {S::EndingThenRestartDelay, E::Failed, G::Always, S::Waiting, A::RestartIdle, T::Clear},
+        {S::EndingThenRestartDelay, E::Stop, G::Always, S::Stopping, std::nullopt, T::Keep},
+
+        {S::Stopping, E::Ended, G::Always, S::Stopping, A::Exit, T::Clear},
+        {S::Stopping, E::Failed, G::Always, S::Stopping, A::Exit, T::Clear},
+    };
+    return table;
+}
+
 std::vector<IdleWatch::Action> IdleWatch::step(Event event, Moment now)
 {
+    // The conditions change whatever the state; the table then says what the change does.
     switch (event) {
     case Event::Held:
-        held = true;
-        return {};
     case Event::Released:
-        held = false;
-        // A saver one delay after the last hold is released, not at once because the session
-        // has long been idle.
-        return restartIdle();
-    case Event::Idle:
-        // The idle time that comes while a saver still ends says nothing more until the next
-        // activity: the next saver starts at that one's end.
-        idleWhileEnding = state == State::Ending;
-        if (state != State::Waiting || held || unseen()) {
-            return {};
-        }
-        state = State::Running;
-        return {Action::StartSaver};
-    case Event::Active:
-        idleWhileEnding = false;
-        return state == State::Running ? endSaver(State::Ending, now) : std::vector<Action>{};
-    case Event::Ended:
-    case Event::Failed: {
-        due = Moment::max();
-        if (state == State::Stopping) {
-            return {Action::Exit};
-        }
-        // A saver asked to end (activity, sleep, a lock): the idle source counts the next delay
-        // from the activity itself. One that ended on its own (killed, crashed) comes back one
-        // delay later; one that failed waits for the next idle time, after activity, so that it
-        // is not started again and again.
-        // A lock or a hold that went while the saver was still ending counts its delay from now;
-        // otherwise an idle time that came meanwhile starts the next saver now.
-        const bool onItsOwn = state == State::Running;
-        const bool owed = restartOwed;
-        const bool idle = idleWhileEnding && state == State::Ending && event == Event::Ended;
-        state = State::Waiting;
-        restartOwed = false;
-        idleWhileEnding = false;
-        if (owed) {
-            return {Action::RestartIdle};
-        }
-        if (idle) {
-            return step(Event::Idle, now);
-        }
-        return onItsOwn && event == Event::Ended ? std::vector{Action::RestartIdle} : std::vector<Action>{};
-    }
-    case Event::Stop:
-        switch (state) {
-        case State::Waiting:
-            return {Action::Exit};
-        case State::Ending:
-            state = State::Stopping;
-            return {};
-        case State::Stopping:
-            return {};
-        case State::Running:
-            return endSaver(State::Stopping, now);
-        }
-        return {};
+        held = event == Event::Held;
+        break;
     case Event::Asleep:
-    case Event::Locked:
-        (event == Event::Asleep ? asleep : locked) = true;
-        return state == State::Running ? endSaver(State::Ending, now, unseenPatience) : std::vector<Action>{};
     case Event::Awake:
-        asleep = false;
-        return {};
+        asleep = event == Event::Asleep;
+        break;
+    case Event::Locked:
     case Event::Unlocked:
-        locked = false;
-        // The session has been idle behind the lock, maybe for long: one delay from now.
-        return restartIdle();
+        locked = event == Event::Locked;
+        break;
     case Event::Deadline:
+        // The patience of a saver asked to end has run out, whatever the state.
         if (now < due) {
             return {};
         }
         due = Moment::max();
         return {Action::KillSaver};
+    default:
+        break;
+    }
+    const bool welcome = !held && !asleep && !locked;
+    for (const Transition& row : transitions()) {
+        if (row.from != state || row.event != event || (row.guard == Guard::Welcome && !welcome) ||
+            (row.guard == Guard::Unwelcome && welcome)) {
+            continue;
+        }
+        state = row.to;
+        switch (row.timer) {
+        case Timer::Keep:
+            break;
+        case Timer::Patience:
+            due = now + patience;
+            break;
+        case Timer::UnseenPatience:
+            due = now + unseenPatience;
+            break;
+        case Timer::Clear:
+            due = Moment::max();
+            break;
+        }
+        return row.action ? std::vector<Action>{*row.action} : std::vector<Action>{};
     }
     return {};
-}
-
-// Without a saver the delay counts from now; while one is still ending, from its end, when the
-// idle source will have nothing more to say until the next activity.
-std::vector<IdleWatch::Action> IdleWatch::restartIdle()
-{
-    if (state == State::Waiting) {
-        return {Action::RestartIdle};
-    }
-    restartOwed = state == State::Ending;
-    return {};
-}
-
-std::vector<IdleWatch::Action> IdleWatch::endSaver(State next, Moment now, std::chrono::milliseconds wait)
-{
-    state = next;
-    due = now + wait;
-    return {Action::EndSaver};
 }
 
 std::string describe(IdleWay way)

@@ -76,33 +76,45 @@ public:
     // When step(Deadline) is due; Moment::max() for never.
     Moment deadline() const { return due; }
 
-
-private:
+    // Where the watch stands, each state with what it owes: a saver ending because of activity,
+    // the display's sleep or the lock owes, at its end, to watch for the next idle time, to count
+    // the delay again from then (a lock or a hold went meanwhile), or to start the next saver (the
+    // idle time came meanwhile, with no activity since).
     enum class State {
         // No saver; waiting for the session's idle time.
         Waiting,
         // The saver runs.
         Running,
-        // Asked to end because of activity; watching again once it has ended.
-        Ending,
+        EndingThenWatch,
+        EndingThenRestartDelay,
+        EndingThenStartNext,
         // Asked to end because the program stops; exiting once it has ended.
         Stopping,
     };
-    std::vector<Action> endSaver(State next, Moment now, std::chrono::milliseconds wait = patience);
-    // After a lock or a hold went: the idle delay counts again from now, or from the end of a
-    // saver that is still ending.
-    std::vector<Action> restartIdle();
-    // Whether nobody would see a saver now.
-    bool unseen() const { return asleep || locked; }
+    // How the patience of a saver asked to end is set by a transition.
+    enum class Timer { Keep, Patience, UnseenPatience, Clear };
+    // Whether a transition needs a saver to be welcome: no hold, and somebody to see it.
+    enum class Guard { Always, Welcome, Unwelcome };
+    // One row of the table: in `from`, on `event`, when `guard` holds, go to `to`, do `action`
+    // (at most one) and set the patience. A state and an event without a row change nothing.
+    struct Transition {
+        State from;
+        Event event;
+        Guard guard;
+        State to;
+        std::optional<Action> action;
+        Timer timer;
+    };
+    static const std::vector<Transition>& transitions();
+    State current() const { return state; }
 
+private:
     State state = State::Waiting;
+    // The conditions that hold whatever the state: a hold on the session, every output asleep,
+    // the desktop's lock or blank shield up.
     bool held = false;
     bool asleep = false;
     bool locked = false;
-    // A lock or a hold went while the saver was ending: the delay counts again at its end.
-    bool restartOwed = false;
-    // The idle time came while the saver was ending, with no activity since.
-    bool idleWhileEnding = false;
     Moment due = Moment::max();
 };
 

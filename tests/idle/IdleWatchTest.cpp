@@ -195,6 +195,23 @@ const Scenario scenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Scenarios, IdleWatchScenario, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
+// The table decides: no two rows answer the same state and event under the same conditions, so
+// that no row hides another.
+TEST(IdleWatchTable, EachStateAndEventHasOneRowAtMost)
+{
+    using Transition = IdleWatch::Transition;
+    using Guard = IdleWatch::Guard;
+    const std::vector<Transition>& rows = IdleWatch::transitions();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            const bool overlap = rows[i].guard == Guard::Always || rows[j].guard == Guard::Always ||
+                                 rows[i].guard == rows[j].guard;
+            EXPECT_FALSE(rows[i].from == rows[j].from && rows[i].event == rows[j].event && overlap)
+                << "rows " << i << " and " << j << " answer the same state and event";
+        }
+    }
+}
+
 TEST(IdleWay, TheFirstOfferedInOrder)
 {
     const struct {
