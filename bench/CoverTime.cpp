@@ -34,7 +34,8 @@ struct Area {
 
 bool hidden(Display* display, Window root, const Area& area)
 {
-    XImage* pixel = XGetImage(display, root, area.x + area.width / 2, area.y + area.height / 2, 1, 1, AllPlanes, ZPixmap);
+    XImage* pixel =
+        XGetImage(display, root, area.x + area.width / 2, area.y + area.height / 2, 1, 1, AllPlanes, ZPixmap);
     const bool covered = pixel != nullptr && XGetPixel(pixel, 0, 0) != desktopColour;
     if (pixel != nullptr) {
         XDestroyImage(pixel);

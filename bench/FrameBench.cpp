@@ -127,7 +127,9 @@ void frame(benchmark::State& state, Case c)
 class DummyMosaic {
 public:
     // Call with SDL_VIDEODRIVER set to "dummy".
-    explicit DummyMosaic(const Case& c) : surface(c.width, c.height, c.bpp, SdlSurface::Mode::FullScreen), grid(c.rows, c.cols, &surface), speed(c.speed)
+    explicit DummyMosaic(const Case& c)
+        : surface(c.width, c.height, c.bpp, SdlSurface::Mode::FullScreen), grid(c.rows, c.cols, &surface),
+          speed(c.speed)
     {
     }
 
@@ -213,8 +215,8 @@ void pixelPathFloor(benchmark::State& state, Case c)
         Uint32* pixel = pixels.data();
         std::memset(pixel, 0, count * sizeof(Uint32));
         for (const Color& cell : cells) {
-            *pixel++ = static_cast<Uint32>(static_cast<Uint8>(cell.r)) << 16
-                | static_cast<Uint32>(static_cast<Uint8>(cell.g)) << 8 | static_cast<Uint8>(cell.b);
+            *pixel++ = static_cast<Uint32>(static_cast<Uint8>(cell.r)) << 16 |
+                       static_cast<Uint32>(static_cast<Uint8>(cell.g)) << 8 | static_cast<Uint8>(cell.b);
         }
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
@@ -239,7 +241,7 @@ double quickest(const std::vector<double>& values) { return *std::min_element(va
 
 }
 
-#define FRAME_CASE(function, name, settings) \
+#define FRAME_CASE(function, name, settings)                                                                           \
     BENCHMARK_CAPTURE(function, name, settings)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", quickest)
 
 FRAME_CASE(floorOnly, 1024x768x32, defaultTiles);

@@ -45,4 +45,3 @@ ConfigChoice chooseConfig(const std::string& programPath)
     makeFolderFor(own);
     return {own, systemConfigPath()};
 }
-

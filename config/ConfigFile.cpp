@@ -12,10 +12,7 @@
 
 namespace {
 
-bool isNumberSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string kindOf(std::filesystem::file_type type)
 {
@@ -37,8 +34,8 @@ std::string kindOf(std::filesystem::file_type type)
 
 std::string tooLarge(std::uintmax_t size)
 {
-    return "larger than " + std::to_string(ConfigFile::sizeLimit) + " bytes (" + std::to_string(size)
-        + "), more than any configuration needs";
+    return "larger than " + std::to_string(ConfigFile::sizeLimit) + " bytes (" + std::to_string(size) +
+           "), more than any configuration needs";
 }
 
 }

@@ -15,7 +15,8 @@ struct Follower {
 inline handover::Setting followerSetting(const Follower& follower)
 {
     const Monitor& place = follower.share.monitor;
-    return handover::monitorSetting({follower.leader, follower.share.index, place.x, place.y, place.width, place.height});
+    return handover::monitorSetting(
+        {follower.leader, follower.share.index, place.x, place.y, place.width, place.height});
 }
 
 // The follower a value of MOSAICDRIFT_MONITOR describes, or nothing for any other text.

@@ -175,7 +175,9 @@ Moment Leader::nextDeadline(const std::optional<Moment>& settled) const
 
 void Leader::stopAll()
 {
-    const auto running = [this] { return std::any_of(savers.begin(), savers.end(), [](const Saver& saver) { return !saver.end; }); };
+    const auto running = [this] {
+        return std::any_of(savers.begin(), savers.end(), [](const Saver& saver) { return !saver.end; });
+    };
     for (const Saver& saver : savers) {
         if (!saver.end && !saver.retired) {
             processes.askToEnd(saver.process);

@@ -58,4 +58,3 @@ std::unique_ptr<SessionWatch> sessionHolds(Bus& session, Bus* system, IdleNews& 
 // desktop's lock or blank shield (Locked, Unlocked) from GNOME Shell, KDE's screen locker and
 // logind. Made before sessionHolds, which serves org.freedesktop.ScreenSaver where nobody does.
 std::unique_ptr<SessionWatch> sleepAndLock(Bus& session, Bus* system, IdleNews& news);
-

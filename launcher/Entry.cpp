@@ -12,10 +12,7 @@
 
 namespace {
 
-char lowerCase(char letter)
-{
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
+char lowerCase(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter; }
 
 int reportOpenFailure(const std::string& configPath, const std::string& reason, Desktop& desktop)
 {

@@ -6,7 +6,6 @@
 
 class Desktop;
 
-
 // Asks the desktop to open the configuration file with its associated program, writing the
 // shipped configuration or the defaults there first when there is no file yet. Returns 0, or 1
 // when the file could not be written or the request could not be made (said on standard error

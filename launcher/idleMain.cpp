@@ -54,12 +54,16 @@ int main(int argc, char** argv)
         if (!choice.shipped.empty()) {
             files.push_back(choice.shipped);
         }
-        std::unique_ptr<SessionConnection> configuration = watchFiles(files, [&] {
-            if (const std::optional<std::chrono::seconds> changed = follower.reread(ConfigFile(choice.toRead()))) {
-                session->idle().changeDelay(*changed);
-                std::cerr << "mosaicDrift-idle: the saver now starts after " << changed->count() << " s idle" << std::endl;
-            }
-        }, failure);
+        std::unique_ptr<SessionConnection> configuration = watchFiles(
+            files,
+            [&] {
+                if (const std::optional<std::chrono::seconds> changed = follower.reread(ConfigFile(choice.toRead()))) {
+                    session->idle().changeDelay(*changed);
+                    std::cerr << "mosaicDrift-idle: the saver now starts after " << changed->count() << " s idle"
+                              << std::endl;
+                }
+            },
+            failure);
         if (!configuration) {
             std::cerr << "mosaicDrift-idle: " << failure << std::endl;
             return 1;

@@ -74,7 +74,7 @@ bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
         // The first tile of a row takes its top edge unrounded, the others the rounded one.
         const double y = static_cast<double>(carriedY) + cellHeight;
         screen.fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
-                          static_cast<int>(y + cellHeight), *cell++);
+                        static_cast<int>(y + cellHeight), *cell++);
         carriedY = static_cast<float>(y);
         float carriedX = 0.0f;
         const int y1 = static_cast<int>(static_cast<double>(carriedY));

@@ -91,7 +91,8 @@ SdlVideo::SdlVideo(const HostWindow* host)
     // renders in software at five times the CPU; the surface then keeps the display's pace itself
     // (scripts/display-bench.sh). Read when the first window opens, so set once the driver is known.
     const SDL_version* runtime = SDL_Linked_Version();
-    if (sdlRuntimeOf(runtime->major, runtime->minor, runtime->patch) == SdlRuntime::OnSdl2 && hasMemoryFramebuffer(chosen)) {
+    if (sdlRuntimeOf(runtime->major, runtime->minor, runtime->patch) == SdlRuntime::OnSdl2 &&
+        hasMemoryFramebuffer(chosen)) {
         setEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0", Overwrite::No);
     }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -99,8 +100,9 @@ SdlVideo::SdlVideo(const HostWindow* host)
     // as text on whatever standard output is, which under an idle daemon is a log file.
     const bool invisible = chosen == "dummy" || chosen == "offscreen" || chosen == "caca" || chosen == "aalib";
     if (invisible && (asked == nullptr || *asked == '\0')) {
-        std::fprintf(stderr, "mosaicDrift: no display to show the saver on (the video driver would be \"%s\"); "
-                             "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=dummy for a screen in memory only\n",
+        std::fprintf(stderr,
+                     "mosaicDrift: no display to show the saver on (the video driver would be \"%s\"); "
+                     "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=dummy for a screen in memory only\n",
                      chosen.c_str());
         SDL_Quit();
         std::exit(1);

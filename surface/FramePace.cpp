@@ -91,8 +91,10 @@ int monitorShowing(const ScreenArea& window, const ScreenArea* monitors, int cou
     long long bestShare = 0;
     for (int index = 0; index < count; ++index) {
         const ScreenArea& monitor = monitors[index];
-        const long long across = std::min(window.x + window.width, monitor.x + monitor.width) - std::max(window.x, monitor.x);
-        const long long down = std::min(window.y + window.height, monitor.y + monitor.height) - std::max(window.y, monitor.y);
+        const long long across =
+            std::min(window.x + window.width, monitor.x + monitor.width) - std::max(window.x, monitor.x);
+        const long long down =
+            std::min(window.y + window.height, monitor.y + monitor.height) - std::max(window.y, monitor.y);
         const long long share = across > 0 && down > 0 ? across * down : 0;
         if (share > bestShare) {
             best = index;

@@ -39,6 +39,6 @@ inline Uint32 PixelFormat::map(const Color& colour) const
 
 inline Uint32 PixelFormat::mapDirect(const Color& colour) const
 {
-    return channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)]
-        | channelParts[2][static_cast<Uint8>(colour.b)];
+    return channelParts[0][static_cast<Uint8>(colour.r)] | channelParts[1][static_cast<Uint8>(colour.g)] |
+           channelParts[2][static_cast<Uint8>(colour.b)];
 }

@@ -115,9 +115,11 @@ void RowPainter::paint(const PixelView& view)
         return;
     }
     const bool clearAlone = fills.empty();
-    const bool rowsFollowEachOther = bytesOf(view, cleared.right - cleared.left) == static_cast<std::size_t>(view.pitch);
+    const bool rowsFollowEachOther =
+        bytesOf(view, cleared.right - cleared.left) == static_cast<std::size_t>(view.pitch);
     if (clearAlone && rowsFollowEachOther) {
-        std::memset(rowOf(view, cleared.top), 0, static_cast<std::size_t>(view.pitch) * static_cast<std::size_t>(cleared.bottom - cleared.top));
+        std::memset(rowOf(view, cleared.top), 0,
+                    static_cast<std::size_t>(view.pitch) * static_cast<std::size_t>(cleared.bottom - cleared.top));
     } else {
         paintRows(view);
     }

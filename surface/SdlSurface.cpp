@@ -33,7 +33,8 @@ static_assert(SdlSurface::windowedFlags == 0x50000001u);
 static_assert(SdlSurface::fullscreenFlags == 0xD0000001u);
 
 SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
-    : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format), pace(pacingOf(presentationOf(*screen))),
+    : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format),
+      pace(pacingOf(presentationOf(*screen))),
       timing(pace != Pacing::Unpaced ? DisplayTiming::forScreen(*screen) : nullptr),
       refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now())
 {
@@ -55,7 +56,9 @@ SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, Mode m
     if (bitsPerPixel % 8 != 0 && videoDriver() == "dummy") {
         failMode("the dummy video driver cannot give " + std::to_string(bitsPerPixel) + " bits a pixel", nullptr);
     }
-    const Uint32 flags = mode == Mode::FullScreen ? fullscreenFlags : mode == Mode::Frameless ? framelessFlags : windowedFlags;
+    const Uint32 flags = mode == Mode::FullScreen  ? fullscreenFlags
+                         : mode == Mode::Frameless ? framelessFlags
+                                                   : windowedFlags;
     SDL_Surface* screen = SDL_SetVideoMode(width, height, bitsPerPixel, flags);
     if (screen == nullptr) {
         failMode(SDL_GetError(), nullptr);
@@ -86,8 +89,8 @@ std::string SdlSurface::unusableScreen(const SDL_Surface& screen)
         return "the screen has pixels of " + std::to_string(bytesPerPixel) + " bytes, which cannot be drawn";
     }
     if (screen.w < 0 || screen.h < 0 || screen.pitch < screen.w * bytesPerPixel) {
-        return "the screen's rows are " + std::to_string(screen.pitch) + " bytes long, too short for "
-            + std::to_string(screen.w) + " pixels of " + std::to_string(bytesPerPixel) + " bytes";
+        return "the screen's rows are " + std::to_string(screen.pitch) + " bytes long, too short for " +
+               std::to_string(screen.w) + " pixels of " + std::to_string(bytesPerPixel) + " bytes";
     }
     const SDL_Surface* surface = &screen;
     if (screen.pixels == nullptr && !SDL_MUSTLOCK(surface)) {
@@ -160,7 +163,8 @@ bool SdlSurface::holdsBack() const { return !pixelsOpen && !SDL_MUSTLOCK(screen)
 
 PixelView SdlSurface::view() const
 {
-    return {static_cast<std::uint8_t*>(screen->pixels), screen->pitch, format.bytesPerPixel(), areaOf(screen->clip_rect)};
+    return {static_cast<std::uint8_t*>(screen->pixels), screen->pitch, format.bytesPerPixel(),
+            areaOf(screen->clip_rect)};
 }
 
 // Outside lock() and unlock(): nothing on a screen that needs the lock; otherwise the pixel is
@@ -174,8 +178,8 @@ void SdlSurface::putPixelSlowly(int x, int y, const Color& colour)
         paintPending();
     }
     const int bytesPerPixel = format.bytesPerPixel();
-    Uint8* at = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch
-        + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
+    Uint8* at = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch +
+                static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
     storePixel(at, bytesPerPixel, format.map(colour));
 }
 

@@ -105,5 +105,6 @@ inline void SdlSurface::putPixel(int x, int y, const Color& colour)
         return;
     }
     const Uint32 value = format.mapDirect(colour);
-    std::memcpy(openPixels + static_cast<std::ptrdiff_t>(y) * openPitch + static_cast<std::ptrdiff_t>(x) * 4, &value, 4);
+    std::memcpy(openPixels + static_cast<std::ptrdiff_t>(y) * openPitch + static_cast<std::ptrdiff_t>(x) * 4, &value,
+                4);
 }

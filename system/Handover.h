@@ -155,10 +155,16 @@ inline std::optional<unsigned long> readHostWindow(std::string_view digits)
     return id;
 }
 
-inline Setting fullScreenDisplaySetting(std::size_t index) { return {fullScreenDisplayVariable, std::to_string(index)}; }
+inline Setting fullScreenDisplaySetting(std::size_t index)
+{
+    return {fullScreenDisplayVariable, std::to_string(index)};
+}
 
 // The display index, as the runtime reads it: a whole decimal number.
-inline std::optional<std::size_t> readFullScreenDisplay(const char* text) { return detail::readNumber<std::size_t>(text); }
+inline std::optional<std::size_t> readFullScreenDisplay(const char* text)
+{
+    return detail::readNumber<std::size_t>(text);
+}
 
 inline Setting highDpiSetting(bool ownPixels) { return {highDpiVariable, ownPixels ? "1" : "0"}; }
 

@@ -13,14 +13,19 @@ FakeTools::FakeTools(const std::filesystem::path& folder, const std::vector<std:
             variable += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
         const auto script = folder / name;
-        writeFile(script, "#!/bin/sh\n"
-                          "{ printf '%s' '" + name + "'; for a in \"$@\"; do printf '\\037%s' \"$a\"; done; printf '\\036'; } >> '"
-                              + log() + "'\n"
-                              "if [ -n \"$FAKE_HOLD_DIR\" ]; then\n"
-                              "  while [ ! -e \"$FAKE_HOLD_DIR/$PPID\" ]; do sleep 0.02; done; rm -f \"$FAKE_HOLD_DIR/$PPID\"\n"
-                              "fi\n"
-                              "printf '%s' \"${" + variable + "_SAYS}\" >&2\n"
-                              "exit ${" + variable + "_STATUS:-0}\n");
+        writeFile(script,
+                  "#!/bin/sh\n"
+                  "{ printf '%s' '" +
+                      name + "'; for a in \"$@\"; do printf '\\037%s' \"$a\"; done; printf '\\036'; } >> '" + log() +
+                      "'\n"
+                      "if [ -n \"$FAKE_HOLD_DIR\" ]; then\n"
+                      "  while [ ! -e \"$FAKE_HOLD_DIR/$PPID\" ]; do sleep 0.02; done; rm -f \"$FAKE_HOLD_DIR/$PPID\"\n"
+                      "fi\n"
+                      "printf '%s' \"${" +
+                      variable +
+                      "_SAYS}\" >&2\n"
+                      "exit ${" +
+                      variable + "_STATUS:-0}\n");
         chmod(script.c_str(), 0755);
     }
 }

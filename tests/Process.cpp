@@ -159,7 +159,8 @@ std::string Process::readLine(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (pendingOut.find('\n') == std::string::npos && outPipe != -1) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd watched{outPipe, POLLIN, 0};
         if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
             break;
@@ -191,7 +192,8 @@ ProcessResult Process::wait(std::chrono::milliseconds limit)
     result.out = std::move(pendingOut);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (outPipe != -1 || errPipe != -1) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(-child, SIGKILL);
@@ -208,8 +210,7 @@ ProcessResult Process::wait(std::chrono::milliseconds limit)
         }
     }
     int status = 0;
-    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) == -1 && errno == EINTR) {}
     ended = true;
     // A dialog or helper left behind in the group goes with the program.
     kill(-child, SIGKILL);
@@ -247,8 +248,7 @@ int niceness(pid_t process)
     // state first, the niceness seventeenth.
     std::istringstream fields(stat.substr(stat.rfind(')') + 1));
     std::string field;
-    for (int i = 0; i < 17 && fields >> field; ++i) {
-    }
+    for (int i = 0; i < 17 && fields >> field; ++i) {}
     return std::stoi(field);
 }
 
@@ -271,7 +271,6 @@ std::vector<pid_t> runningProgram(const std::filesystem::path& path)
     }
     return found;
 }
-
 
 namespace {
 constexpr uid_t unprivilegedUser = 65534;

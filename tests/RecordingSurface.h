@@ -36,10 +36,7 @@ public:
         ++unlocks;
         locked = false;
     }
-    void putPixel(int x, int y, const Color& colour) override
-    {
-        pixels.push_back({x, y, locked, &colour});
-    }
+    void putPixel(int x, int y, const Color& colour) override { pixels.push_back({x, y, locked, &colour}); }
     void drawLine(int, int, int, int, const Color&) override {}
     void drawCircle(int, int, int, const Color&) override {}
     void fillRect(int x1, int y1, int x2, int y2, const Color& colour) override

@@ -38,7 +38,8 @@ std::string unreachableDisplay()
 {
     const std::string_view driver = variable("SDL_VIDEODRIVER");
     const std::string_view x11 = driver.empty() || driver == "x11" ? variable("DISPLAY") : std::string_view();
-    const std::string_view wayland = driver.empty() || driver == "wayland" ? variable("WAYLAND_DISPLAY") : std::string_view();
+    const std::string_view wayland =
+        driver.empty() || driver == "wayland" ? variable("WAYLAND_DISPLAY") : std::string_view();
     if (x11.empty() && wayland.empty()) {
         return {};
     }

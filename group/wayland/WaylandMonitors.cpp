@@ -53,7 +53,12 @@ struct Output {
         const int down = sideways ? width : height;
         const std::string known = "wl_output " + std::to_string(name);
         if (logicalWidth > 0 && logicalHeight > 0) {
-            return {x, y, logicalWidth, logicalHeight, known, static_cast<float>(across) / static_cast<float>(logicalWidth)};
+            return {x,
+                    y,
+                    logicalWidth,
+                    logicalHeight,
+                    known,
+                    static_cast<float>(across) / static_cast<float>(logicalWidth)};
         }
         const int by = scale > 0 ? scale : 1;
         return {x, y, across / by, down / by, known, static_cast<float>(by)};

@@ -23,8 +23,8 @@ std::vector<Monitor> findMonitors(Display* display)
     std::vector<Monitor> found;
     const auto add = [&found](Monitor monitor) {
         // A cloned output shows what another shows: one saver serves both.
-        const bool clone = std::any_of(found.begin(), found.end(),
-                                       [&](const Monitor& other) { return other.sameRectangle(monitor); });
+        const bool clone =
+            std::any_of(found.begin(), found.end(), [&](const Monitor& other) { return other.sameRectangle(monitor); });
         if (monitor.width > 0 && monitor.height > 0 && !clone) {
             found.push_back(monitor);
         }
@@ -84,7 +84,8 @@ public:
         if (XRRQueryExtension(display, &randrEvents, &errorBase) && XRRQueryVersion(display, &major, &minor)) {
             const bool outputs = major > 1 || (major == 1 && minor >= 2);
             XRRSelectInput(display, root,
-                           RRScreenChangeNotifyMask | (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
+                           RRScreenChangeNotifyMask |
+                               (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
         } else {
             randrEvents = -1;
         }
@@ -143,10 +144,10 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        const Window window = XCreateWindow(display, RootWindow(display, screen), monitor.x, monitor.y,
-                                            static_cast<unsigned>(monitor.width), static_cast<unsigned>(monitor.height),
-                                            0, CopyFromParent, InputOutput, CopyFromParent,
-                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        const Window window =
+            XCreateWindow(display, RootWindow(display, screen), monitor.x, monitor.y,
+                          static_cast<unsigned>(monitor.width), static_cast<unsigned>(monitor.height), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XStoreName(display, window, "mosaicDrift");
         XMapRaised(display, window);
         XSync(display, False);
@@ -156,7 +157,8 @@ public:
 
     void uncover(const Monitor& monitor) override
     {
-        const auto cover = std::find_if(covers.begin(), covers.end(), [&](const auto& c) { return c.first == monitor; });
+        const auto cover =
+            std::find_if(covers.begin(), covers.end(), [&](const auto& c) { return c.first == monitor; });
         if (cover != covers.end()) {
             XDestroyWindow(display, cover->second);
             covers.erase(cover);
@@ -175,8 +177,8 @@ public:
         while (true) {
             keyboard = keyboard ||
                        XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-            pointer = pointer || XGrabPointer(display, root, False, ButtonPressMask | ButtonReleaseMask,
-                                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            pointer = pointer || XGrabPointer(display, root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                              GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
             if ((keyboard && pointer) || std::chrono::steady_clock::now() >= giveUp) {
                 break;
             }
@@ -196,8 +198,8 @@ public:
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            heard.stopInput = heard.stopInput || event.type == KeyPress || event.type == ButtonPress ||
-                              event.type == ButtonRelease;
+            heard.stopInput =
+                heard.stopInput || event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease;
             const bool randr = randrEvents >= 0 && (event.type == randrEvents + RRScreenChangeNotify ||
                                                     event.type == randrEvents + RRNotify);
             if (randr) {

@@ -30,8 +30,7 @@ std::string Bus::pump()
     // A call that waited for its answer may have read further messages, which the descriptor
     // no longer shows: everything read is handled before the next wait.
     int result = 0;
-    while ((result = sd_bus_process(bus, nullptr)) > 0) {
-    }
+    while ((result = sd_bus_process(bus, nullptr)) > 0) {}
     if (result < 0) {
         return std::strerror(-result);
     }

@@ -42,7 +42,10 @@ public:
 
     sd_bus* get() const { return bus; }
     // True when somebody owns `name` on this bus.
-    bool hasOwner(const char* name) const { return answersYes(dbusName, dbusPath, dbusName, "NameHasOwner", "s", name); }
+    bool hasOwner(const char* name) const
+    {
+        return answersYes(dbusName, dbusPath, dbusName, "NameHasOwner", "s", name);
+    }
     // The one boolean that `method` answers, given `arguments` of `signature`; false when the
     // call fails. A call may start a service that is installed but not running: ask a desktop's
     // services only while they run (hasOwner).

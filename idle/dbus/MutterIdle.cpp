@@ -96,9 +96,10 @@ private:
     {
         sd_bus_error error{};
         sd_bus_message* reply = nullptr;
-        int result = *signature != '\0'
-                         ? sd_bus_call_method(bus.get(), service, path, interface, method, &error, &reply, signature, argument)
-                         : sd_bus_call_method(bus.get(), service, path, interface, method, &error, &reply, "");
+        int result =
+            *signature != '\0'
+                ? sd_bus_call_method(bus.get(), service, path, interface, method, &error, &reply, signature, argument)
+                : sd_bus_call_method(bus.get(), service, path, interface, method, &error, &reply, "");
         if (result >= 0) {
             result = sd_bus_message_read_basic(reply, sizeof(Answer) == 8 ? 't' : 'u', answer);
         }

@@ -86,9 +86,9 @@ private:
     void readPowerManagement()
     {
         constexpr const char* agent = "org.kde.Solid.PowerManagement.PolicyAgent";
-        set(PowerManagement, session.hasOwner(agent) &&
-                                 session.answersYes(agent, "/org/kde/Solid/PowerManagement/PolicyAgent", agent,
-                                                    "HasInhibition", "u", kdeScreenSettingsPolicy));
+        set(PowerManagement,
+            session.hasOwner(agent) && session.answersYes(agent, "/org/kde/Solid/PowerManagement/PolicyAgent", agent,
+                                                          "HasInhibition", "u", kdeScreenSettingsPolicy));
     }
 
     // Where no desktop serves org.freedesktop.ScreenSaver, the watcher does: a video player's

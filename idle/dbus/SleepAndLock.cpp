@@ -31,7 +31,8 @@ constexpr std::int32_t firstSleepingMode = 1;
 class SleepAndLock final : public SessionWatch {
 public:
     SleepAndLock(Bus& session, Bus* system, IdleNews& news)
-        : session(session), system(system), news(news), locks(news, IdleWatch::Event::Locked, IdleWatch::Event::Unlocked)
+        : session(session), system(system), news(news),
+          locks(news, IdleWatch::Event::Locked, IdleWatch::Event::Unlocked)
     {
         slots.push_back(session.onPropertiesChanged(displayConfigPath, &SleepAndLock::onDisplayConfig, this));
         readPowerSaveMode();

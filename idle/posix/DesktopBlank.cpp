@@ -37,8 +37,8 @@ std::optional<std::chrono::seconds> kdeBlank()
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     const std::string folder = config != nullptr && *config == '/' ? config
-                               : home != nullptr                  ? std::string(home) + "/.config"
-                                                                  : std::string();
+                               : home != nullptr                   ? std::string(home) + "/.config"
+                                                                   : std::string();
     std::ifstream profiles(folder + "/powermanagementprofilesrc");
     bool inGroup = false;
     for (std::string line; std::getline(profiles, line);) {

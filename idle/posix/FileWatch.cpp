@@ -13,8 +13,7 @@ namespace {
 
 // What happens to a file in its folder: written and closed, made, removed, moved in or out (an
 // editor's replace by rename), its mode changed.
-constexpr std::uint32_t fileChanges =
-    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB;
+constexpr std::uint32_t fileChanges = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB;
 
 // The files' folders, watched with inotify; a folder that does not exist yet is waited for in
 // the folder above it, and watched once it is made.
@@ -73,8 +72,8 @@ private:
         watched.watch = inotify_add_watch(notify, folder.c_str(), fileChanges | IN_ONLYDIR);
         if (watched.watch < 0 && watched.parentWatch < 0) {
             const std::filesystem::path above = std::filesystem::path(folder).parent_path();
-            watched.parentWatch = inotify_add_watch(notify, above.empty() ? "." : above.c_str(),
-                                                    IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+            watched.parentWatch =
+                inotify_add_watch(notify, above.empty() ? "." : above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
         }
     }
 

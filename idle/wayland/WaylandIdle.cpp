@@ -170,8 +170,8 @@ private:
     // Tells Asleep once every output is off, Awake once one is on again.
     void powerChanged()
     {
-        const bool now = !outputs.empty() &&
-                         std::none_of(outputs.begin(), outputs.end(), [](const PoweredOutput& output) { return output.on; });
+        const bool now = !outputs.empty() && std::none_of(outputs.begin(), outputs.end(),
+                                                          [](const PoweredOutput& output) { return output.on; });
         if (now != asleep) {
             asleep = now;
             news.push_back(asleep ? IdleWatch::Event::Asleep : IdleWatch::Event::Awake);
@@ -182,7 +182,8 @@ private:
     void setPower(const void* power, bool on)
     {
         for (PoweredOutput& output : outputs) {
-            if (static_cast<const void*>(output.wlrPower) == power || static_cast<const void*>(output.kdePower) == power) {
+            if (static_cast<const void*>(output.wlrPower) == power ||
+                static_cast<const void*>(output.kdePower) == power) {
                 output.on = on;
             }
         }
@@ -227,7 +228,8 @@ private:
             self.notifier = static_cast<ext_idle_notifier_v1*>(
                 wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
         } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && self.kdeIdle == nullptr) {
-            self.kdeIdle = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+            self.kdeIdle =
+                static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
         }
     }
     static void globalRemove(void* data, wl_registry*, uint32_t name)

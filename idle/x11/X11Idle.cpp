@@ -33,7 +33,8 @@ std::int64_t plainValue(const XSyncValue& value)
 // of a timer that the watcher's wait hears with the connection (both in one epoll set).
 class X11IdleSource final : public IdleDisplay {
 public:
-    X11IdleSource(Display* display, XSyncCounter counter, int eventBase, std::chrono::milliseconds delay, IdleNews& news)
+    X11IdleSource(Display* display, XSyncCounter counter, int eventBase, std::chrono::milliseconds delay,
+                  IdleNews& news)
         : display(display), counter(counter), eventBase(eventBase), delay(delay.count()), news(news)
     {
         int dpmsEvents = 0;

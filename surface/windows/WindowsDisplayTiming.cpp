@@ -64,7 +64,8 @@ public:
         // A window that is never shown hears of the display's power; Windows tells its state at once.
         listener = hiddenListener(listenerClass, hear, this);
         if (listener != nullptr) {
-            notification = RegisterPowerSettingNotification(listener, &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
+            notification =
+                RegisterPowerSettingNotification(listener, &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
         }
     }
 
@@ -107,7 +108,8 @@ public:
         if (left <= RefreshClock::Clock::duration::zero()) {
             return;
         }
-        const auto hundredNs = std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(left);
+        const auto hundredNs =
+            std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(left);
         LARGE_INTEGER due;
         due.QuadPart = -std::max<long long>(hundredNs.count(), 1);
         if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {

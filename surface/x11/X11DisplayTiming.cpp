@@ -33,7 +33,8 @@ double crtcRefreshHz(Display* display, ScreenArea area)
             const XRRModeInfo& info = resources->modes[mode];
             if (info.id == crtc->mode) {
                 shown.push_back({crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)});
-                rates.push_back(modeRefreshHz(info.dotClock, info.hTotal, info.vTotal, (info.modeFlags & RR_Interlace) != 0,
+                rates.push_back(modeRefreshHz(info.dotClock, info.hTotal, info.vTotal,
+                                              (info.modeFlags & RR_Interlace) != 0,
                                               (info.modeFlags & RR_DoubleScan) != 0));
             }
         }
@@ -52,7 +53,8 @@ ScreenArea windowArea(Display* display, const SDL_Surface& screen)
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11 && info.info.x11.window != None) {
         Window child = None;
-        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &area.x, &area.y, &child);
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &area.x, &area.y,
+                              &child);
     }
     return area;
 }
@@ -61,7 +63,10 @@ class LinuxDisplayTiming final : public DisplayTiming {
 public:
     explicit LinuxDisplayTiming(double hz) : hz(hz) {}
     double reportedRefreshHz() const override { return hz; }
-    void sleepUntil(RefreshClock::Clock::time_point until, FlipWait::Kind) override { std::this_thread::sleep_until(until); }
+    void sleepUntil(RefreshClock::Clock::time_point until, FlipWait::Kind) override
+    {
+        std::this_thread::sleep_until(until);
+    }
 
 private:
     double hz;

@@ -170,10 +170,10 @@ void PosixDesktop::showMessage(const std::string& text, const std::string& capti
                     status = waitForDialog(child, signals);
                 }
             }
-            const bool failedToShow = status == notRunStatus || status == endedBySignal
-                || (command[0] == "zenity" && status == zenityFailedStatus)
-                || (command[0] == "xmessage" && status == xmessageFailedStatus)
-                || (status != 0 && errorFile != -1 && saysNoDisplay(errorFile));
+            const bool failedToShow = status == notRunStatus || status == endedBySignal ||
+                                      (command[0] == "zenity" && status == zenityFailedStatus) ||
+                                      (command[0] == "xmessage" && status == xmessageFailedStatus) ||
+                                      (status != 0 && errorFile != -1 && saysNoDisplay(errorFile));
             if (errorFile != -1) {
                 close(errorFile);
             }

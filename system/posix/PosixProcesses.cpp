@@ -266,7 +266,8 @@ void PosixProcesses::readSome(Child& child, std::size_t stream)
     const ssize_t count = read(child.output[stream], buffer, sizeof buffer);
     if (count > 0) {
         std::string& printed = child.printed[stream];
-        printed.append(buffer, std::min(static_cast<std::size_t>(count), keptOutput - std::min(keptOutput, printed.size())));
+        printed.append(buffer,
+                       std::min(static_cast<std::size_t>(count), keptOutput - std::min(keptOutput, printed.size())));
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(child.output[stream]);
         child.output[stream] = -1;

@@ -1,8 +1,7 @@
 #include "system/HostWindow.h"
 
 // Windows has no X11 screen-saver host handing over a window: its host starts the saver with /s.
-struct HostWindow::Connection {
-};
+struct HostWindow::Connection {};
 
 std::optional<HostWindow> HostWindow::named(const std::optional<std::string>&) { return std::nullopt; }
 

@@ -16,18 +16,19 @@ public:
     {
         // Results of 32 or less are errors.
         const std::wstring file = widen(path);
-        const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, L".", SW_SHOWNORMAL));
+        const auto opened =
+            reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, L".", SW_SHOWNORMAL));
         if (opened > 32) {
             return {};
         }
         const std::wstring quoted = L"\"" + file + L"\"";
-        const auto notepad
-            = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), L".", SW_SHOWNORMAL));
+        const auto notepad = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), L".", SW_SHOWNORMAL));
         if (notepad > 32) {
             return {};
         }
-        return "neither its associated program nor notepad.exe could be started (error "
-            + std::to_string(static_cast<long long>(notepad)) + ")";
+        return "neither its associated program nor notepad.exe could be started (error " +
+               std::to_string(static_cast<long long>(notepad)) + ")";
     }
 
     void showMessage(const std::string& text, const std::string& caption, MessageKind kind) override

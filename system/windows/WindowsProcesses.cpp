@@ -47,7 +47,8 @@ std::wstring environmentWith(const std::vector<std::pair<std::string, std::strin
         const std::wstring name = variable.substr(0, variable.find(L'=', 1));
         bool replaced = false;
         for (const auto& given : set) {
-            replaced = replaced || CompareStringOrdinal(name.c_str(), -1, widen(given.first).c_str(), -1, TRUE) == CSTR_EQUAL;
+            replaced =
+                replaced || CompareStringOrdinal(name.c_str(), -1, widen(given.first).c_str(), -1, TRUE) == CSTR_EQUAL;
         }
         if (!replaced) {
             block += variable;
@@ -183,7 +184,8 @@ public:
                 }
             }
             const DWORD count = static_cast<DWORD>(handles.size());
-            const DWORD woken = MsgWaitForMultipleObjects(count, handles.data(), FALSE, waitMs(now(), until), QS_ALLINPUT);
+            const DWORD woken =
+                MsgWaitForMultipleObjects(count, handles.data(), FALSE, waitMs(now(), until), QS_ALLINPUT);
             ProcessEvent heard;
             if (woken < WAIT_OBJECT_0 + count) {
                 const int number = numbers[woken - WAIT_OBJECT_0];

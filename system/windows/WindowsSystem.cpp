@@ -18,8 +18,9 @@ namespace {
 std::string systemMessage(DWORD error)
 {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = length > 0 ? narrow(std::wstring(text, length)) : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
@@ -40,7 +41,8 @@ std::wstring folderPart(const std::wstring& path)
 std::wstring scratchName(const std::wstring& folder, const wchar_t* prefix, unsigned attempt)
 {
     wchar_t name[16];
-    std::swprintf(name, 16, L"%ls%08x.tmp", prefix, static_cast<unsigned>(GetCurrentProcessId() * 2654435761u + attempt));
+    std::swprintf(name, 16, L"%ls%08x.tmp", prefix,
+                  static_cast<unsigned>(GetCurrentProcessId() * 2654435761u + attempt));
     return folder + name;
 }
 
@@ -121,7 +123,8 @@ WriteFailure replaceFile(const std::string& path, const std::string& content)
         return {systemMessage(GetLastError())};
     }
     DWORD failed = writeAndClose(file, content);
-    if (failed == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (failed == 0 &&
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         failed = GetLastError();
     }
     if (failed != 0) {
@@ -148,7 +151,8 @@ void reportWriteFailuresAsErrors() {}
 bool canCreateFilesIn(const std::string& folder)
 {
     std::wstring probe;
-    const HANDLE file = createScratchFile(filePath(folder + "\\"), L"~mdp", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, probe);
+    const HANDLE file = createScratchFile(filePath(folder + "\\"), L"~mdp",
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, probe);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -182,7 +186,8 @@ bool isSystemFolder(const std::string& folder)
     for (const auto folderOf : {GetSystemDirectoryW, GetWindowsDirectoryW, GetSystemWow64DirectoryW}) {
         const UINT length = folderOf(system, MAX_PATH);
         if (length > 0 && length < MAX_PATH &&
-            CompareStringOrdinal(given.c_str(), -1, comparableFolder(std::wstring(system, length)).c_str(), -1, TRUE) == CSTR_EQUAL) {
+            CompareStringOrdinal(given.c_str(), -1, comparableFolder(std::wstring(system, length)).c_str(), -1, TRUE) ==
+                CSTR_EQUAL) {
             return true;
         }
     }
@@ -194,7 +199,8 @@ std::string userConfigPath() { return configIn(FOLDERID_RoamingAppData); }
 std::string systemConfigPath()
 {
     const std::string path = configIn(FOLDERID_ProgramData);
-    return !path.empty() && GetFileAttributesW(filePath(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
+    return !path.empty() && GetFileAttributesW(filePath(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path
+                                                                                                  : std::string();
 }
 
 void makeFolderFor(const std::string& filePathText)

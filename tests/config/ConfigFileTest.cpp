@@ -46,9 +46,17 @@ TEST(ConfigFileLines, EachLineGivesItsKeyAndValue)
         {"last line without a line feed", "xRes=1\nbpp = 32", {{"xRes", "1"}, {"bpp", "32"}}},
         {"Ctrl-Z is an ordinary byte", "a=1\x1a\nb=2\n", {{"a", "1\x1a"}, {"b", "2"}}},
         {"empty file", "", {}},
-        {"a UTF-8 byte-order mark is not part of the first key", "\xEF\xBB\xBF" "xRes = 800\r\nyRes = 600\r\n",
+        {"a UTF-8 byte-order mark is not part of the first key",
+         "\xEF\xBB\xBF"
+         "xRes = 800\r\nyRes = 600\r\n",
          {{"xRes", "800"}, {"yRes", "600"}}},
-        {"one later in the file is", "a=1\n\xEF\xBB\xBF" "b=2\n", {{"a", "1"}, {"\xEF\xBB\xBF" "b", "2"}}},
+        {"one later in the file is",
+         "a=1\n\xEF\xBB\xBF"
+         "b=2\n",
+         {{"a", "1"},
+          {"\xEF\xBB\xBF"
+           "b",
+           "2"}}},
         {"other bytes pass through", std::string("k\xff=\x00v", 5) + "\n", {{"k\xff", std::string("\x00v", 2)}}},
     };
     TempDir dir;
@@ -60,7 +68,8 @@ TEST(ConfigFileLines, EachLineGivesItsKeyAndValue)
 TEST(ConfigFileLines, TheDefaultFileGivesTheSixSettings)
 {
     TempDir dir;
-    const Entries six{{"xRes", "1024"}, {"yRes", "768"}, {"bpp", "32"}, {"cols", "64"}, {"rows", "48"}, {"speed", "100"}};
+    const Entries six{{"xRes", "1024"}, {"yRes", "768"}, {"bpp", "32"},
+                      {"cols", "64"},   {"rows", "48"},  {"speed", "100"}};
     EXPECT_EQ(load(dir, std::string(defaultConfigText)), six);
     // As written on this platform (CR LF on Windows), it reads the same.
     const WriteFailure written = writeDefaultConfig((dir / "written.conf").string());
@@ -157,7 +166,8 @@ TEST(ConfigFileSave, WritesSortedKeyValueLinesThatReadBack)
     writeFile(dir / "mosaicDrift.conf", std::string(defaultConfigText));
     ConfigFile config((dir / "mosaicDrift.conf").string());
     EXPECT_FALSE(config.save((dir / "saved.conf").string()));
-    EXPECT_EQ(readFile(dir / "saved.conf"), withPlatformLineEnds("bpp=32\ncols=64\nrows=48\nspeed=100\nxRes=1024\nyRes=768\n"));
+    EXPECT_EQ(readFile(dir / "saved.conf"),
+              withPlatformLineEnds("bpp=32\ncols=64\nrows=48\nspeed=100\nxRes=1024\nyRes=768\n"));
     EXPECT_EQ(readFile(dir / "mosaicDrift.conf"), defaultConfigText);
     EXPECT_EQ(ConfigFile((dir / "saved.conf").string()).getEntries(), config.getEntries());
 }

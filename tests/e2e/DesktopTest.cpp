@@ -69,11 +69,7 @@ protected:
     bool colourShows(int x, int y, int width, int height)
     {
         return waitUntil(
-            15s,
-            [&] {
-                return display.screenshot().part(x, y, width, height).showsColour();
-            },
-            100ms);
+            15s, [&] { return display.screenshot().part(x, y, width, height).showsColour(); }, 100ms);
     }
 
     // XScreenSaver and its hack run as another user in one of the tests.
@@ -146,12 +142,18 @@ TEST_F(Desktop, AHostsWindowThatIsNotOneIsRefused)
 // the saver runs full screen.
 TEST_F(Desktop, TheXServersScreenSaverStillActivates)
 {
-    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    writeFile(dir / "saver" / "mosaicDrift.conf",
+              "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
     Process saver({program().string(), "/s"}, display.environment(dir / "home"), dir.path());
     ASSERT_TRUE(colourShows(0, 0, 64, 48));
     display.client({"xset", "s", "2", "2"});
     std::string state;
-    waitUntil(10s, [&] { return (state = display.client({"xssstate", "-s"}).out) == "on\n"; }, 250ms);
+    waitUntil(
+        10s,
+        [&] {
+            return (state = display.client({"xssstate", "-s"}).out) == "on\n";
+        },
+        250ms);
     EXPECT_EQ(state, "on\n");
     kill(saver.pid(), SIGTERM);
     EXPECT_EQ(saver.wait(5s).status, 0);
@@ -164,7 +166,8 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
 {
     const std::filesystem::path home = dir / "home";
     writeFile(home / ".xscreensaver", "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nfade: False\n"
-                                      "unfade: False\nsplash: False\nprograms: " + program().string() + " /s \\n\n");
+                                      "unfade: False\nsplash: False\nprograms: " +
+                                          program().string() + " /s \\n\n");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         handToUnprivileged(entry.path());
     }
@@ -182,7 +185,8 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         return false;
     };
     const auto hostIdle = [&] {
-        const ProcessResult state = runProcess(asUnprivileged({"xscreensaver-command", "-time"}), environment, dir.path(), 10s);
+        const ProcessResult state =
+            runProcess(asUnprivileged({"xscreensaver-command", "-time"}), environment, dir.path(), 10s);
         return state.status == 0 && state.out.find("non-blanked") != std::string::npos;
     };
     for (int activation = 1; activation <= 5; ++activation) {
@@ -200,7 +204,8 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         // end, not linger as a leaked process, and the host must be back to idle before the
         // next activation, which it would otherwise take as part of the one ending.
         waitUntil(10s, [&] { return runningProgram(program()).empty() && hostIdle(); });
-        EXPECT_TRUE(runningProgram(program()).empty()) << "activation " << activation << ": the saver outlived the host's window";
+        EXPECT_TRUE(runningProgram(program()).empty())
+            << "activation " << activation << ": the saver outlived the host's window";
         ASSERT_TRUE(hostIdle()) << activation;
     }
     kill(host.pid(), SIGTERM);
@@ -208,13 +213,13 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
     EXPECT_TRUE(runningProgram(program()).empty());
 }
 
-
 // xss-lock, which starts its locker when the X server's screen saver fires: the saver starts
 // after the idle time, and a key ends it. xss-lock needs a logind session: the stand-in's, which
 // it is pointed at by its id.
 TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
 {
-    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    writeFile(dir / "saver" / "mosaicDrift.conf",
+              "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
     const StandInLogind logind(dir / "system-bus");
     ASSERT_TRUE(logind.ready && logind.addSession("c1"));
     display.client({"xset", "s", "2"});
@@ -236,7 +241,8 @@ TEST_F(Desktop, XssLockStartsItWhenTheXServerGoesIdle)
 // (xss-lock's SIGHUP). This X server has no DPMS, so the xset of the line fails here, unseen.
 TEST_F(Desktop, XssLocksDisplayOffLineEndsIt)
 {
-    writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+    writeFile(dir / "saver" / "mosaicDrift.conf",
+              "xRes = 320\nyRes = 240\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
     const StandInLogind logind(dir / "system-bus");
     ASSERT_TRUE(logind.ready && logind.addSession("c1"));
     Process locker({"xss-lock", "--session=c1", "-n", program().string() + " /s", "--", "xset", "dpms", "force", "off"},

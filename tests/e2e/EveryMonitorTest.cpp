@@ -35,8 +35,8 @@ protected:
         std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
         // The configured size is the one a single monitor would get; each of several is covered
         // at its own size.
-        writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 64\nyRes = 48\nbpp = 32\nrows = " + std::to_string(rows)
-                                                          + "\ncols = " + std::to_string(cols) + "\nspeed = 300\n");
+        writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = 64\nyRes = 48\nbpp = 32\nrows = " + std::to_string(rows) +
+                                                          "\ncols = " + std::to_string(cols) + "\nspeed = 300\n");
         display.client({"xrandr", "--setmonitor", "left", "1024/271x768/203+0+0", "screen"});
         display.client({"xrandr", "--setmonitor", "right", "1024/271x768/203+1024+0", "none"});
     }
@@ -58,8 +58,8 @@ protected:
             30s,
             [&] {
                 shot = display.screenshot();
-                return shot.part(0, 0, monitorWidth, monitorHeight).showsColour()
-                    && shot.part(monitorWidth, 0, monitorWidth, monitorHeight).showsColour();
+                return shot.part(0, 0, monitorWidth, monitorHeight).showsColour() &&
+                       shot.part(monitorWidth, 0, monitorWidth, monitorHeight).showsColour();
             },
             100ms);
         return shot;
@@ -70,10 +70,7 @@ protected:
     {
         return shot.part(slot * monitorWidth, 0, monitorWidth, monitorHeight);
     }
-    static std::string geometryOf(int slot)
-    {
-        return "1024/271x768/203+" + std::to_string(slot * monitorWidth) + "+0";
-    }
+    static std::string geometryOf(int slot) { return "1024/271x768/203+" + std::to_string(slot * monitorWidth) + "+0"; }
 
     // Once the started process has been asked to end: it ends with status 0, and no saver is
     // left a second later.
@@ -132,7 +129,8 @@ TEST_F(EveryMonitor, AKeyAButtonOrAStopSignalEndsThemAll)
         const ProcessResult result = saver->wait(5s);
         EXPECT_FALSE(result.timedOut) << c.name;
         EXPECT_EQ(result.status, c.signal == SIGKILL ? 128 + SIGKILL : 0) << c.name << "\n" << result.err;
-        EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); })) << c.name << ": a saver outlived it";
+        EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }))
+            << c.name << ": a saver outlived it";
     }
 }
 
@@ -151,7 +149,10 @@ TEST_F(EveryMonitor, TheSettingsAreResetOrRefusedOnceBeforeAnySaverStarts)
     const std::string config = (dir / "saver" / "mosaicDrift.conf").string();
     const Case cases[] = {
         {"a missing setting", "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 20\n", 0, {"--error", "--info"}, ""},
-        {"a refused setting", "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 0\nspeed = 300\n", 1, {"--error"},
+        {"a refused setting",
+         "xRes = 64\nyRes = 48\nbpp = 32\nrows = 15\ncols = 0\nspeed = 300\n",
+         1,
+         {"--error"},
          "mosaicDrift: " + config + ": cols = 0: the mosaic needs at least one column\n"},
     };
     for (const Case& c : cases) {
@@ -233,7 +234,8 @@ TEST(OneMonitor, IsOneProcessAtASaversNiceness)
         }
         Process saver(startedAt(c.started, program), display.environment(dir / "home"), dir.path());
         // Its first frame shown: it reads the keyboard.
-        ASSERT_TRUE(waitUntil(nicedEnd, [&] { return display.screenshot().showsColour(); }, 100ms))
+        ASSERT_TRUE(waitUntil(
+            nicedEnd, [&] { return display.screenshot().showsColour(); }, 100ms))
             << "started at " << c.started;
         const std::vector<pid_t> savers = runningProgram(program);
         ASSERT_EQ(savers.size(), 1u);
@@ -272,7 +274,8 @@ TEST(OneMonitor, NarrowerThanTheScreenIsCoveredWhereItIs)
         EXPECT_TRUE(covered) << "monitor at " << left << ": " << tileFault(shot.part(left, 0, 320, 240), 15, 20);
         for (int x = 0; x < 960; ++x) {
             if (x < left || x >= left + 320) {
-                ASSERT_EQ(shot.pixel(x, 120), desktop) << "monitor at " << left << ": column " << x << " is not the desktop's";
+                ASSERT_EQ(shot.pixel(x, 120), desktop)
+                    << "monitor at " << left << ": column " << x << " is not the desktop's";
             }
         }
         EXPECT_EQ(runningProgram(program).size(), 1u);

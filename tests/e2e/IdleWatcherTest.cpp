@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr int delaySeconds = 2;
 const std::string watcherConfig =
-    "xRes = 0\nyRes = 0\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\nidleDelay = " + std::to_string(delaySeconds) + "\n";
+    "xRes = 0\nyRes = 0\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\nidleDelay = " + std::to_string(delaySeconds) +
+    "\n";
 
 // What every idle test shares: the saver and the watcher side by side, a home of the test's own,
 // a session bus, and the watcher's life.
@@ -96,11 +97,13 @@ protected:
     std::size_t savers() const { return runningProgram(program()).size(); }
     bool saverStarts(std::chrono::milliseconds limit = 15s) const
     {
-        return waitUntil(limit, [&] { return savers() == 1; }, 50ms);
+        return waitUntil(
+            limit, [&] { return savers() == 1; }, 50ms);
     }
     bool saverGone(std::chrono::milliseconds limit = 5s) const
     {
-        return waitUntil(limit, [&] { return savers() == 0; }, 50ms);
+        return waitUntil(
+            limit, [&] { return savers() == 0; }, 50ms);
     }
     // The saver running now ends. A busy machine can hold its end past the next idle time, at
     // whose end the watcher starts the next saver at once: no moment need pass without one. Read
@@ -108,11 +111,14 @@ protected:
     bool theSaverEnds(std::chrono::milliseconds limit = 5s) const
     {
         const std::vector<pid_t> running = runningProgram(program());
-        return waitUntil(limit, [&] {
-            const std::vector<pid_t> now = runningProgram(program());
-            return std::none_of(running.begin(), running.end(),
-                                [&](pid_t saver) { return std::find(now.begin(), now.end(), saver) != now.end(); });
-        }, 50ms);
+        return waitUntil(
+            limit,
+            [&] {
+                const std::vector<pid_t> now = runningProgram(program());
+                return std::none_of(running.begin(), running.end(),
+                                    [&](pid_t saver) { return std::find(now.begin(), now.end(), saver) != now.end(); });
+            },
+            50ms);
     }
 
     // A tool of the tests run to its end: `program` with `arguments`.
@@ -131,7 +137,8 @@ protected:
     // One that holds something until it is told (SIGUSR1) or stopped (SIGTERM).
     std::unique_ptr<Process> holder(const std::string& what, const Environment& environment) const
     {
-        auto started = std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, what}, environment, dir.path());
+        auto started =
+            std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, what}, environment, dir.path());
         EXPECT_EQ(started->readLine(10s), "held") << what;
         return started;
     }
@@ -183,7 +190,8 @@ protected:
 // A compositor (or shell) of the test's own, stopped by its process id.
 class Compositor {
 public:
-    Compositor(const std::vector<std::string>& command, const Environment& environment, const std::filesystem::path& folder)
+    Compositor(const std::vector<std::string>& command, const Environment& environment,
+               const std::filesystem::path& folder)
         : server(command, environment, folder)
     {
     }
@@ -203,20 +211,22 @@ private:
 // Whether somebody owns `name` on the session bus, waiting up to 20 s for it.
 bool servedOnBus(const std::string& name, const Environment& environment, const std::filesystem::path& folder)
 {
-    return waitUntil(20s, [&] {
-        return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                           "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                          environment, folder, 5s)
-                   .out.find("true")
-            != std::string::npos;
-    }, 100ms);
+    return waitUntil(
+        20s,
+        [&] {
+            return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                               "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                              environment, folder, 5s)
+                       .out.find("true") != std::string::npos;
+        },
+        100ms);
 }
 
 // A picture in a file (PNG) as RGB triples, through ImageMagick.
 VirtualDisplay::Picture pictureOf(const std::filesystem::path& file, int width, int height)
 {
-    const ProcessResult rgb = runProcess({"convert", file.string(), "-depth", "8", "rgb:-"}, Environment::current(),
-                                         file.parent_path());
+    const ProcessResult rgb =
+        runProcess({"convert", file.string(), "-depth", "8", "rgb:-"}, Environment::current(), file.parent_path());
     return VirtualDisplay::Picture{width, height, std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
 }
 
@@ -240,7 +250,8 @@ TEST_F(IdleOnX11, IdleStartsItAndMotionOrAKeyEndsIt)
 {
     startWatcher(onDisplay());
     ASSERT_TRUE(saverStarts());
-    ASSERT_TRUE(waitUntil(10s, [&] { return display.screenshot().showsColour(); }, 100ms));
+    ASSERT_TRUE(waitUntil(
+        10s, [&] { return display.screenshot().showsColour(); }, 100ms));
     std::this_thread::sleep_for(500ms);
     expectTiles(display.screenshot(), 15, 20);
     // Idle goes on while the saver runs: nothing ends it but the user.
@@ -279,13 +290,15 @@ TEST_F(IdleOnX11, HoldsKeepItOffUntilOneDelayAfterTheLastIsReleased)
         display.client({"xdotool", "mousemove_relative", "1", "1"});
         startWatcher(environment);
         // The watcher serves the inhibitors: the player comes once it is there.
-        ASSERT_TRUE(waitUntil(10s, [&] {
-            return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                               "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.ScreenSaver"},
-                              environment, dir.path(), 5s)
-                       .out.find("true")
-                != std::string::npos;
-        }, 50ms));
+        ASSERT_TRUE(waitUntil(
+            10s,
+            [&] {
+                return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                   "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.ScreenSaver"},
+                                  environment, dir.path(), 5s)
+                           .out.find("true") != std::string::npos;
+            },
+            50ms));
         const std::unique_ptr<Process> held = holder(each.hold, environment);
         expectHeldUntilReleased([&] { kill(held->pid(), each.release); });
         expectStopEndsTheSaver(false);
@@ -311,7 +324,8 @@ TEST_F(IdleOnX11, TheDesktopsLockEndsItAndNoneStartsBehindIt)
     };
     // The desktops' shields are there before the watcher, as the desktop is.
     std::vector<std::unique_ptr<Process>> shields;
-    for (const auto& [shield, name] : {std::pair{"gnome", "org.gnome.ScreenSaver"}, {"kde", "org.freedesktop.ScreenSaver"}}) {
+    for (const auto& [shield, name] :
+         {std::pair{"gnome", "org.gnome.ScreenSaver"}, {"kde", "org.freedesktop.ScreenSaver"}}) {
         shields.push_back(std::make_unique<Process>(std::vector<std::string>{SESSION_HELPER, "shield", shield},
                                                     environment, dir.path()));
         ASSERT_EQ(shields.back()->readLine(10s), "ready");
@@ -415,7 +429,8 @@ TEST_F(IdleOnX11, AFailingSaverIsSaidOnceAndNotStartedInALoop)
         ++failures;
     }
     EXPECT_EQ(failures, 2u) << "once at the first idle time and once at the next, after the motion:\n" << result.err;
-    EXPECT_NE(result.err.find("none not available"), std::string::npos) << "what the saver printed is passed on:\n" << result.err;
+    EXPECT_NE(result.err.find("none not available"), std::string::npos) << "what the saver printed is passed on:\n"
+                                                                        << result.err;
 }
 
 // The session going away ends the watcher with status 1, so that its unit starts it again,
@@ -442,7 +457,8 @@ TEST_F(IdleOnX11, WithoutASessionToWatchItSaysWhy)
         std::function<void(Environment&)> change;
         const char* said;
     } cases[] = {
-        {"no display", [](Environment&) {}, "no graphical session to watch: neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        {"no display", [](Environment&) {},
+         "no graphical session to watch: neither WAYLAND_DISPLAY nor DISPLAY is set"},
         {"a display that is not there", [](Environment& environment) { environment.set("DISPLAY", ":97"); },
          "cannot open the X display :97"},
         {"no session bus",
@@ -450,7 +466,8 @@ TEST_F(IdleOnX11, WithoutASessionToWatchItSaysWhy)
              environment.set("DISPLAY", display.name()).set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
          },
          "cannot connect to the session bus: "},
-        {"a Wayland display that is not there", [](Environment& environment) { environment.set("WAYLAND_DISPLAY", "none-such"); },
+        {"a Wayland display that is not there",
+         [](Environment& environment) { environment.set("WAYLAND_DISPLAY", "none-such"); },
          "cannot connect to the Wayland display: "},
     };
     for (const auto& each : cases) {
@@ -486,13 +503,14 @@ protected:
     IdleOnGnome()
     {
         writeFile(dir / "config/glib-2.0/settings/keyfile",
-                  "[org/gnome/desktop/notifications]\nshow-banners=false\n[org/gnome/desktop/session]\nidle-delay=uint32 1\n");
+                  "[org/gnome/desktop/notifications]\nshow-banners=false\n[org/gnome/desktop/"
+                  "session]\nidle-delay=uint32 1\n");
         mutter = std::make_unique<Compositor>(std::vector<std::string>{"mutter", "--headless", "--wayland", "--no-x11",
                                                                        "--virtual-monitor", "1024x768",
                                                                        "--wayland-display", "gnome-idle"},
                                               session(), dir.path());
-        ready = servedOnBus("org.gnome.Mutter.IdleMonitor", session(), dir.path())
-            && servedOnBus("org.gnome.Mutter.RemoteDesktop", session(), dir.path());
+        ready = servedOnBus("org.gnome.Mutter.IdleMonitor", session(), dir.path()) &&
+                servedOnBus("org.gnome.Mutter.RemoteDesktop", session(), dir.path());
     }
 
     Environment desktop() const { return onWayland("gnome-idle", "GNOME"); }
@@ -582,7 +600,8 @@ TEST_F(IdleOnX11, UnderMutterOnX11GnomesIdleMonitorIsWatched)
     ASSERT_TRUE(servedOnBus("org.gnome.Mutter.IdleMonitor", onDisplay(), dir.path()));
     startWatcher(onDisplay());
     ASSERT_TRUE(saverStarts());
-    ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(display.screenshot(), 15, 20).empty(); }, 200ms))
+    ASSERT_TRUE(waitUntil(
+        10s, [&] { return tileFault(display.screenshot(), 15, 20).empty(); }, 200ms))
         << tileFault(display.screenshot(), 15, 20);
     display.client({"xdotool", "mousemove_relative", "5", "5"});
     EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
@@ -605,9 +624,10 @@ protected:
                 std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", service},
                 environment, dir.path()));
         }
-        shell = std::make_unique<Compositor>(std::vector<std::string>{"gnome-shell", "--headless", "--virtual-monitor",
-                                                                      "1024x768", "--wayland-display", "gnome-shell-idle"},
-                                             environment, dir.path());
+        shell =
+            std::make_unique<Compositor>(std::vector<std::string>{"gnome-shell", "--headless", "--virtual-monitor",
+                                                                  "1024x768", "--wayland-display", "gnome-shell-idle"},
+                                         environment, dir.path());
         ready = servedOnBus("org.gnome.Shell.Screenshot", environment, dir.path());
     }
 
@@ -642,10 +662,13 @@ protected:
     std::string mosaicShows() const
     {
         const std::filesystem::path shot = dir / "shot.png";
-        waitUntil(30s, [&] {
-            return helper({"gnome-shot", shot.string()}, shellSession()).status == 0
-                && tileFault(pictureOf(shot, 1024, 768), 15, 20).empty();
-        }, 200ms);
+        waitUntil(
+            30s,
+            [&] {
+                return helper({"gnome-shot", shot.string()}, shellSession()).status == 0 &&
+                       tileFault(pictureOf(shot, 1024, 768), 15, 20).empty();
+            },
+            200ms);
         return tileFault(pictureOf(shot, 1024, 768), 15, 20);
     }
 
@@ -732,8 +755,9 @@ protected:
                                                                      "kde-idle", "--no-lockscreen",
                                                                      "--no-global-shortcuts", "--no-kactivities"},
                                             environment, dir.path());
-        ready = waitUntil(20s, [&] { return std::filesystem::exists(dir / "run" / "kde-idle"); }, 100ms)
-            && servedOnBus("org.kde.KWin.ScreenShot2", session(), dir.path());
+        ready = waitUntil(
+                    20s, [&] { return std::filesystem::exists(dir / "run" / "kde-idle"); }, 100ms) &&
+                servedOnBus("org.kde.KWin.ScreenShot2", session(), dir.path());
     }
 
     Environment desktop() const { return onWayland("kde-idle", "KDE"); }
@@ -778,7 +802,8 @@ TEST_F(IdleOnKwin, IdleStartsItAndMotionAKeyOrAButtonEndsIt)
     ASSERT_TRUE(ready);
     startWatcher(desktop());
     ASSERT_TRUE(saverStarts());
-    ASSERT_TRUE(waitUntil(10s, [&] { return tileFault(screenshot(), 15, 20).empty(); }, 200ms))
+    ASSERT_TRUE(waitUntil(
+        10s, [&] { return tileFault(screenshot(), 15, 20).empty(); }, 200ms))
         << tileFault(screenshot(), 15, 20);
     input({"motion"});
     EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
@@ -825,7 +850,8 @@ TEST_F(IdleOnKwin, AWindowsIdleInhibitorKeepsItOff)
     Environment environment = desktop();
     environment.set("SDL_VIDEO_ALLOW_SCREENSAVER", "0").set("SDL_VIDEODRIVER", "wayland");
     Process player({(dir / "player" / "mosaicDrift").string(), "/s"}, environment, dir.path());
-    ASSERT_TRUE(waitUntil(10s, [&] { return runningProgram(dir / "player" / "mosaicDrift").size() == 1; }, 50ms));
+    ASSERT_TRUE(waitUntil(
+        10s, [&] { return runningProgram(dir / "player" / "mosaicDrift").size() == 1; }, 50ms));
     startWatcher(desktop());
     expectHeldUntilReleased([&] { kill(player.pid(), SIGTERM); });
     expectStopEndsTheSaver(false);

@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 
 std::string configText(int xRes, int yRes, int rows, int cols, int speed = 100)
 {
-    return "xRes = " + std::to_string(xRes) + "\nyRes = " + std::to_string(yRes) + "\nbpp = 32\nrows = "
-        + std::to_string(rows) + "\ncols = " + std::to_string(cols) + "\nspeed = " + std::to_string(speed) + "\n";
+    return "xRes = " + std::to_string(xRes) + "\nyRes = " + std::to_string(yRes) +
+           "\nbpp = 32\nrows = " + std::to_string(rows) + "\ncols = " + std::to_string(cols) +
+           "\nspeed = " + std::to_string(speed) + "\n";
 }
 
 // The program installed in a folder of its own, started as a host would on a virtual X server.
@@ -76,7 +77,8 @@ void PrintTo(const Mosaic& m, std::ostream* out) { *out << m.name; }
 class Tiles : public testing::TestWithParam<Mosaic> {};
 
 INSTANTIATE_TEST_SUITE_P(OnXServer, Tiles,
-                         testing::Values(Mosaic{"Default", 1024, 768, 48, 64}, Mosaic{"FractionalWidth", 1024, 768, 7, 48},
+                         testing::Values(Mosaic{"Default", 1024, 768, 48, 64},
+                                         Mosaic{"FractionalWidth", 1024, 768, 7, 48},
                                          Mosaic{"OddSizes", 1366, 768, 37, 100}),
                          [](const testing::TestParamInfo<Mosaic>& info) { return std::string(info.param.name); });
 
@@ -136,7 +138,8 @@ TEST_P(Pace, NoMoreFramesThanTheDisplayShows)
     if (!refresh.timings.empty()) {
         std::vector<std::string> newMode{"xrandr", "--newmode", refresh.name};
         newMode.insert(newMode.end(), refresh.timings.begin(), refresh.timings.end());
-        for (const auto& command : {newMode, {"xrandr", "--addmode", "screen", refresh.name},
+        for (const auto& command : {newMode,
+                                    {"xrandr", "--addmode", "screen", refresh.name},
                                     {"xrandr", "--output", "screen", "--mode", refresh.name}}) {
             const ProcessResult set = x.display.client(command);
             ASSERT_EQ(set.status, 0) << set.err;
@@ -205,7 +208,8 @@ TEST(ResetBoxes, ShowOneAfterTheOtherWithTheDesktopsDialogTool)
     const std::vector<std::string> first = x.display.windows("^Error$", 30s);
     ASSERT_EQ(first.size(), 1u) << "no box captioned Error";
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(x.display.windows("^mosaicDrift$", 0ms).empty()) << "the second box came before the first was dismissed";
+    EXPECT_TRUE(x.display.windows("^mosaicDrift$", 0ms).empty())
+        << "the second box came before the first was dismissed";
     EXPECT_TRUE(x.saver->running());
 
     x.send({"xdotool", "windowfocus", "--sync", first[0], "key", "Return"});

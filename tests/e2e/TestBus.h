@@ -97,9 +97,7 @@ public:
     {
         std::vector<std::string> command = {"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1"};
         command.insert(command.end(), pathMethodAndArguments.begin(), pathMethodAndArguments.end());
-        return runProcess(command, onBus(Environment::current()), folder, std::chrono::seconds(5))
-                   .status
-            == 0;
+        return runProcess(command, onBus(Environment::current()), folder, std::chrono::seconds(5)).status == 0;
     }
 
     bool ready = false;

@@ -13,11 +13,11 @@ VirtualDisplay::VirtualDisplay(int width, int height) : width(width), height(hei
     // Xvfb picks a free display number and writes it to the descriptor it is given once it
     // accepts clients. It does not reset when its last client leaves, which would refuse the
     // next one for a moment.
-    server = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
-                                 "-noreset"},
-        Environment::current(), std::filesystem::current_path());
+    server =
+        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                           std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                                           "-nolisten", "tcp", "-noreset"},
+                                  Environment::current(), std::filesystem::current_path());
     const std::string number = server->readLine(20s);
     if (number.empty()) {
         throw std::runtime_error("Xvfb did not start");

@@ -55,20 +55,21 @@ protected:
         std::filesystem::create_directories(runtime());
         std::filesystem::create_directories(dir / "home");
         std::filesystem::copy_file(MOSAICDRIFT_EXE, program());
-        writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = " + std::to_string(width) + "\nyRes = "
-                                                          + std::to_string(height)
-                                                          + "\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
+        writeFile(dir / "saver" / "mosaicDrift.conf", "xRes = " + std::to_string(width) +
+                                                          "\nyRes = " + std::to_string(height) +
+                                                          "\nbpp = 32\nrows = 15\ncols = 20\nspeed = 300\n");
         std::string config = xwayland ? "xwayland enable\n" : "xwayland disable\n";
         int left = 0;
         for (std::size_t i = 0; i < this->outputs.size(); ++i) {
             const Output& output = this->outputs[i];
             std::ostringstream scale;
             scale << output.scale;
-            config += "output " + outputName(i) + " resolution " + std::to_string(output.width) + "x"
-                + std::to_string(output.height)
-                + (output.refreshHz != 0 ? "@" + std::to_string(output.refreshHz) + "Hz" : std::string()) + " position " + std::to_string(left) + " 0 scale " + scale.str()
-                + " transform " + (output.turn == 0 ? std::string("normal") : std::to_string(output.turn))
-                + " bg #000000 solid_color\n";
+            config += "output " + outputName(i) + " resolution " + std::to_string(output.width) + "x" +
+                      std::to_string(output.height) +
+                      (output.refreshHz != 0 ? "@" + std::to_string(output.refreshHz) + "Hz" : std::string()) +
+                      " position " + std::to_string(left) + " 0 scale " + scale.str() + " transform " +
+                      (output.turn == 0 ? std::string("normal") : std::to_string(output.turn)) +
+                      " bg #000000 solid_color\n";
             left += output.layoutWidth();
         }
         writeFile(dir / "sway.conf", config + "default_border none\n");
@@ -80,10 +81,11 @@ protected:
             .set("WLR_HEADLESS_OUTPUTS", std::to_string(this->outputs.size()))
             .set("WLR_LIBINPUT_NO_DEVICES", "1")
             .set("WLR_RENDERER", "pixman");
-        compositor = std::make_unique<Process>(asUnprivileged({"sway", "-c", (dir / "sway.conf").string()}), serverEnvironment,
-                                               dir.path());
+        compositor = std::make_unique<Process>(asUnprivileged({"sway", "-c", (dir / "sway.conf").string()}),
+                                               serverEnvironment, dir.path());
         // Its start takes what a busy machine gives it; the wait ends at its socket.
-        waitUntil(30s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); }, 50ms);
+        waitUntil(
+            30s, [&] { return std::filesystem::exists(runtime() / "wayland-1"); }, 50ms);
     }
 
     // Nothing the saver does may end the compositor (Debian 12's sway crashes on some clients'
@@ -118,7 +120,8 @@ protected:
         std::filesystem::copy_file(MOSAICDRIFT_IDLE_EXE, dir / "saver" / "mosaicDrift-idle");
         writeFile(dir / "saver" / "mosaicDrift.conf", readFile(dir / "saver" / "mosaicDrift.conf") + "idleDelay = 2\n");
         Environment environment = client();
-        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address).set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address)
+            .set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
         return std::make_unique<Process>(asUnprivileged({(dir / "saver" / "mosaicDrift-idle").string()}), environment,
                                          dir.path());
     }
@@ -143,7 +146,8 @@ protected:
         const std::filesystem::path said = runtime() / "display";
         const ProcessResult asked = run({"swaymsg", "exec", "echo $DISPLAY > " + said.string()});
         EXPECT_EQ(asked.status, 0) << asked.out << asked.err;
-        EXPECT_TRUE(waitUntil(30s, [&] { return std::filesystem::exists(said) && !readFile(said).empty(); }, 50ms))
+        EXPECT_TRUE(waitUntil(
+            30s, [&] { return std::filesystem::exists(said) && !readFile(said).empty(); }, 50ms))
             << "sway ran nothing it was told to";
         std::string display = readFile(said);
         EXPECT_TRUE(display.starts_with(":")) << "sway's programs get no X display: \"" << display << "\"";
@@ -163,7 +167,8 @@ protected:
     {
         const std::string shot = (runtime() / "shot.png").string();
         run({"grim", "-o", outputName(output), shot});
-        const ProcessResult rgb = runProcess({"convert", shot, "-depth", "8", "rgb:-"}, Environment::current(), dir.path());
+        const ProcessResult rgb =
+            runProcess({"convert", shot, "-depth", "8", "rgb:-"}, Environment::current(), dir.path());
         return VirtualDisplay::Picture{outputs[output].across(), outputs[output].down(),
                                        std::vector<unsigned char>(rgb.out.begin(), rgb.out.end())};
     }
@@ -176,20 +181,21 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         for (std::size_t output = 0; output < outputs.size(); ++output) {
             VirtualDisplay::Picture picture;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool shows = waitUntil(
                 std::max(left, std::chrono::milliseconds(0)),
                 [&] {
                     picture = screenshot(output);
-                    return picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3
-                        && picture.showsColour();
+                    return picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3 &&
+                           picture.showsColour();
                 },
                 100ms);
             if (!shows) {
                 return testing::AssertionFailure()
-                    << "no colour on output " << output << ": its shot had " << picture.rgb.size() << " bytes of "
-                    << picture.width * picture.height * 3 << ", " << runningProgram(program()).size()
-                    << " of the program's processes ran";
+                       << "no colour on output " << output << ": its shot had " << picture.rgb.size() << " bytes of "
+                       << picture.width * picture.height * 3 << ", " << runningProgram(program()).size()
+                       << " of the program's processes ran";
             }
         }
         return testing::AssertionSuccess();
@@ -200,7 +206,9 @@ protected:
     {
         waitUntil(
             10s,
-            [&] { return run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos; },
+            [&] {
+                return run({"swaymsg", "-t", "get_tree"}).out.find("\"app_id\": \"mosaicDrift\"") != std::string::npos;
+            },
             100ms);
         return colourOnEveryOutput();
     }
@@ -214,8 +222,8 @@ protected:
     // the leader when there are several), and activity runs its resume line, which ends it all.
     void idleStartsItAndResumeEndsIt(std::size_t processes)
     {
-        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", startLine(), "resume", pkillLine()}),
-                     client(), dir.path());
+        Process idle(asUnprivileged({"swayidle", "-d", "timeout", "2", startLine(), "resume", pkillLine()}), client(),
+                     dir.path());
         waitUntil(10s, [&] { return runningProgram(program()).size() == processes; });
         ASSERT_EQ(runningProgram(program()).size(), processes);
         ASSERT_TRUE(colourShows());
@@ -243,7 +251,8 @@ protected:
             ASSERT_EQ(runningProgram(program()).size(), outputs.size() + 1) << "signal " << signal;
             kill(saver.pid(), signal);
             const ProcessResult result = saver.wait(5s);
-            EXPECT_EQ(result.status, signal == SIGTERM ? 0 : 128 + SIGKILL) << "signal " << signal << "\n" << result.err;
+            EXPECT_EQ(result.status, signal == SIGTERM ? 0 : 128 + SIGKILL) << "signal " << signal << "\n"
+                                                                            << result.err;
             EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }))
                 << "signal " << signal << ": a saver outlived the started process";
         }
@@ -259,7 +268,8 @@ protected:
         outputs.push_back(output);
         run({"swaymsg", "create_output"});
         run({"swaymsg", "output", outputName(outputs.size() - 1), "resolution",
-             std::to_string(output.width) + "x" + std::to_string(output.height), "position", std::to_string(left), "0"});
+             std::to_string(output.width) + "x" + std::to_string(output.height), "position", std::to_string(left),
+             "0"});
     }
 
     // Waits until the output shows the mosaic's tiles, and checks them. The savers start at a
@@ -308,10 +318,7 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
     }
 }
 
-TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
-{
-    idleStartsItAndResumeEndsIt(1);
-}
+TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt) { idleStartsItAndResumeEndsIt(1); }
 
 // The README's swayidle line that ends the saver when the outputs go off: the saver is gone at
 // that timeout, with nobody there to press a key (sway's virtual outputs stay on: Debian 12's
@@ -319,11 +326,12 @@ TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt)
 TEST_F(OnSway, SwayidlesDisplayOffLineEndsIt)
 {
     const std::string off = pkillLine() + "; swaymsg \"output * dpms off\"";
-    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", startLine(), "resume",
-                                 pkillLine(), "timeout", "3", off, "resume", "swaymsg \"output * dpms on\""}),
+    Process idle(asUnprivileged({"swayidle", "-d", "timeout", "1", startLine(), "resume", pkillLine(), "timeout", "3",
+                                 off, "resume", "swaymsg \"output * dpms on\""}),
                  client(), dir.path());
     EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).size() == 1; }));
-    EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).empty(); })) << "the saver went on with the outputs off";
+    EXPECT_TRUE(waitUntil(5s, [&] { return runningProgram(program()).empty(); }))
+        << "the saver went on with the outputs off";
     kill(idle.pid(), SIGTERM);
     const ProcessResult log = idle.wait(5s);
     EXPECT_NE(log.err.find("Cmd exec " + off), std::string::npos) << log.err;
@@ -402,10 +410,7 @@ TEST_F(OnTwoOutputs, StartedThriceOneCoversAndOneKeyEndsAll)
     EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
 }
 
-TEST_F(OnTwoOutputs, SwayidleStartsItAndItsResumeLineEndsIt)
-{
-    idleStartsItAndResumeEndsIt(3);
-}
+TEST_F(OnTwoOutputs, SwayidleStartsItAndItsResumeLineEndsIt) { idleStartsItAndResumeEndsIt(3); }
 
 TEST_F(OnTwoOutputsOfXwayland, EachOutputShowsAMosaicOfItsOwn)
 {
@@ -418,15 +423,9 @@ TEST_F(OnTwoOutputsOfXwayland, EachOutputShowsAMosaicOfItsOwn)
     EXPECT_EQ(saver.wait(5s).status, 0);
 }
 
-TEST_F(OnTwoOutputs, SigtermEndsAllAndSigkillLeavesNone)
-{
-    stopsEndAll(client());
-}
+TEST_F(OnTwoOutputs, SigtermEndsAllAndSigkillLeavesNone) { stopsEndAll(client()); }
 
-TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone)
-{
-    stopsEndAll(x11Client());
-}
+TEST_F(OnTwoOutputsOfXwayland, SigtermEndsAllAndSigkillLeavesNone) { stopsEndAll(x11Client()); }
 
 // The frames each saver shows in its cover window over the same three seconds, counted from the
 // server's news of drawing, which a busy machine can only lower: no more than its own output's
@@ -522,10 +521,7 @@ protected:
     }
 };
 
-TEST_F(OnChangingOutputs, OneCreatedOrMovedIsCoveredTheOthersUntouched)
-{
-    outputsComeAndMove(client(), false);
-}
+TEST_F(OnChangingOutputs, OneCreatedOrMovedIsCoveredTheOthersUntouched) { outputsComeAndMove(client(), false); }
 
 TEST_F(OnChangingOutputs, ThroughXwaylandOneCreatedOrMovedIsCoveredTheOthersUntouched)
 {
@@ -548,7 +544,8 @@ TEST_F(OnTwoOutputsOfOneSize, OneResizedIsCoveredAndTheOtherKeepsItsSaver)
     for (const std::size_t resized : {0u, 1u}) {
         outputs[resized] = {480, 360};
         run({"swaymsg", "output", outputName(resized), "resolution", "480x360"});
-        EXPECT_TRUE(waitUntil(5s, [&] { return kept(before, processes()) == 2u - resized && processes().size() == 3u; }))
+        EXPECT_TRUE(
+            waitUntil(5s, [&] { return kept(before, processes()) == 2u - resized && processes().size() == 3u; }))
             << outputName(resized) << " resized";
         expectMosaicOn(0);
         expectMosaicOn(1);
@@ -577,14 +574,14 @@ protected:
     Environment started() const { return GetParam().xwayland ? x11Client() : client(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, OnScaledOutputs,
-    testing::Values(ScaledLayout{"OneBesideTwo", {{800, 600, 1}, {800, 600, 2}}, false},
-                    ScaledLayout{"TwoBesideOne", {{800, 600, 2}, {800, 600, 1}}, false},
-                    ScaledLayout{"OneBesideOneAndAHalf", {{800, 600, 1}, {960, 720, 1.5}}, false},
-                    ScaledLayout{"TurnedBesideTwo", {{800, 600, 1, 90}, {800, 600, 2}}, false},
-                    ScaledLayout{"OneBesideTwoThroughXwayland", {{800, 600, 1}, {800, 600, 2}}, true}),
-    [](const testing::TestParamInfo<ScaledLayout>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, OnScaledOutputs,
+                         testing::Values(ScaledLayout{"OneBesideTwo", {{800, 600, 1}, {800, 600, 2}}, false},
+                                         ScaledLayout{"TwoBesideOne", {{800, 600, 2}, {800, 600, 1}}, false},
+                                         ScaledLayout{"OneBesideOneAndAHalf", {{800, 600, 1}, {960, 720, 1.5}}, false},
+                                         ScaledLayout{"TurnedBesideTwo", {{800, 600, 1, 90}, {800, 600, 2}}, false},
+                                         ScaledLayout{
+                                             "OneBesideTwoThroughXwayland", {{800, 600, 1}, {800, 600, 2}}, true}),
+                         [](const testing::TestParamInfo<ScaledLayout>& info) { return std::string(info.param.name); });
 
 TEST_P(OnScaledOutputs, EachOutputShowsItsMosaicAtItsOwnSizeAndScale)
 {
@@ -621,7 +618,8 @@ TEST_F(OnOutputsThatScale, AnOutputScaledWhileItRunsIsCoveredAtItsNewScale)
     for (const double scale : {2.0, 1.0}) {
         outputs[0].scale = scale;
         run({"swaymsg", "output", outputName(0), "scale", scale == 2.0 ? "2" : "1"});
-        EXPECT_TRUE(waitUntil(5s, [&] { return !std::includes(before.begin(), before.end(), processes().begin(), processes().end()); }));
+        EXPECT_TRUE(waitUntil(
+            5s, [&] { return !std::includes(before.begin(), before.end(), processes().begin(), processes().end()); }));
         EXPECT_TRUE(waitUntil(5s, [&] { return processes().size() == 3u; }));
         expectMosaicOn(0);
         expectMosaicOn(1);

@@ -96,8 +96,8 @@ std::string memoryFile(int& descriptor, std::string_view content)
     if (descriptor == -1) {
         descriptor = memfd_create("mosaicDrift-fuzz", 0);
     }
-    if (descriptor == -1 || ftruncate(descriptor, 0) != 0
-        || pwrite(descriptor, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
+    if (descriptor == -1 || ftruncate(descriptor, 0) != 0 ||
+        pwrite(descriptor, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
         std::abort();
     }
     return "/proc/self/fd/" + std::to_string(descriptor);
@@ -112,8 +112,10 @@ const std::string& savedPath()
 {
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr ? tmp : "/tmp")
-                                   + "/mosaicDrift-fuzz-" + std::to_string(getuid());
+        const std::string folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                               : tmp != nullptr              ? tmp
+                                                                             : "/tmp") +
+                                   "/mosaicDrift-fuzz-" + std::to_string(getuid());
         mkdir(folder.c_str(), 0700);
         struct stat status {};
         if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) {
@@ -173,9 +175,9 @@ void checkSettings(const ConfigFile& config, const Entries& expected)
     }
     try {
         const Settings settings = readSettings(config);
-        if (missing || refusedKey || settings.rows != numbers["rows"] || settings.cols != numbers["cols"]
-            || settings.speed != numbers["speed"] || settings.xRes != numbers["xRes"] || settings.rows < 1
-            || settings.cols < 1 || static_cast<long long>(settings.rows) * settings.cols > INT32_MAX) {
+        if (missing || refusedKey || settings.rows != numbers["rows"] || settings.cols != numbers["cols"] ||
+            settings.speed != numbers["speed"] || settings.xRes != numbers["xRes"] || settings.rows < 1 ||
+            settings.cols < 1 || static_cast<long long>(settings.rows) * settings.cols > INT32_MAX) {
             disagree("settings accepted", {});
         }
     } catch (const badConfigFile&) {
@@ -190,12 +192,12 @@ void checkSettings(const ConfigFile& config, const Entries& expected)
             if (refused.what != *refusedKey + " = " + expected.at(*refusedKey) + ": not a whole number") {
                 disagree("refusal of a value", *refusedKey);
             }
-        } else if (numbers["rows"] >= 1 && numbers["cols"] >= 1
-                   && static_cast<long long>(numbers["rows"]) * numbers["cols"] <= INT32_MAX) {
+        } else if (numbers["rows"] >= 1 && numbers["cols"] >= 1 &&
+                   static_cast<long long>(numbers["rows"]) * numbers["cols"] <= INT32_MAX) {
             disagree("refused a mosaic that can work", {});
-        } else if (!refused.what.starts_with(numbers["rows"] < 1 ? "rows = " + expected.at("rows")
-                                                                  : numbers["cols"] < 1 ? "cols = " + expected.at("cols")
-                                                                                        : "rows = " + expected.at("rows"))) {
+        } else if (!refused.what.starts_with(numbers["rows"] < 1   ? "rows = " + expected.at("rows")
+                                             : numbers["cols"] < 1 ? "cols = " + expected.at("cols")
+                                                                   : "rows = " + expected.at("rows"))) {
             disagree("refusal does not quote the file", {});
         }
     } catch (const std::bad_alloc&) {

@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 
 std::string describe(const Monitor& monitor)
 {
-    return std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" + std::to_string(monitor.x) + "+"
-        + std::to_string(monitor.y);
+    return std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" + std::to_string(monitor.x) +
+           "+" + std::to_string(monitor.y);
 }
 
 // What happens at a moment, in milliseconds from the start.
@@ -41,7 +41,10 @@ struct Happening {
     bool news = true;
 };
 
-Happening ends(int at, int saver, ProcessEnd end = {}) { return {at, Happening::What::SaverEnds, saver, std::move(end), {}}; }
+Happening ends(int at, int saver, ProcessEnd end = {})
+{
+    return {at, Happening::What::SaverEnds, saver, std::move(end), {}};
+}
 Happening stop(int at) { return {at, Happening::What::Stop, -1, {}, {}}; }
 Happening key(int at) { return {at, Happening::What::Key, -1, {}, {}}; }
 Happening layout(int at, std::vector<Monitor> monitors, bool news = true)
@@ -61,10 +64,7 @@ public:
     {
     }
 
-    MonitorPlace cover(std::size_t index) override
-    {
-        return {{{"PLACE", describe(list()[index])}}, list()[index]};
-    }
+    MonitorPlace cover(std::size_t index) override { return {{{"PLACE", describe(list()[index])}}, list()[index]}; }
     void uncover(const Monitor& monitor) override { note("uncover " + describe(monitor)); }
     void release() override { note("release"); }
     Heard listen() override
@@ -121,7 +121,10 @@ public:
     }
 
     void attach(ScriptedMonitors& display) { monitors = &display; }
-    int clock() const { return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()); }
+    int clock() const
+    {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+    }
 
     Moment now() const override { return time; }
     long ownId() const override { return 4242; }
@@ -131,7 +134,8 @@ public:
     {
         const auto variable = std::find_if(environment.begin(), environment.end(),
                                            [](const auto& set) { return set.first == handover::monitorVariable; });
-        const std::optional<Follower> follower = readFollower(variable == environment.end() ? nullptr : variable->second.c_str());
+        const std::optional<Follower> follower =
+            readFollower(variable == environment.end() ? nullptr : variable->second.c_str());
         EXPECT_TRUE(follower) << "a saver started without its share";
         EXPECT_EQ(follower->leader, 4242);
         EXPECT_EQ(arguments, (std::vector<std::string>{"mosaicDrift", "/s"}));
@@ -283,21 +287,27 @@ const Scenario scenarios[] = {
      {},
      {},
      {started0, started1, "500 ended 1", "500 release", "500 ask 0", "530 ended 0"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a failure: its message once, status 1, though another fails too",
      {left, right},
      {ends(400, 0, {1, 0, "Can't set video mode: refused\n", "mosaicDrift: failed\n"})},
      {{1, Answer::EndsFailing}},
      {},
      {started0, started1, "400 ended 0", "400 release", "400 ask 1", "430 ended 1"},
-     1, "Can't set video mode: refused\n", "mosaicDrift: failed\n"},
+     1,
+     "Can't set video mode: refused\n",
+     "mosaicDrift: failed\n"},
     {"a saver killed by a signal is a failure",
      {left, right},
      {ends(300, 0, {0, 11, "", ""})},
      {},
      {},
      {started0, started1, "300 ended 0", "300 release", "300 ask 1", "330 ended 1"},
-     1, "", "mosaicDrift: the saver of monitor 1 was ended by signal 11\n"},
+     1,
+     "",
+     "mosaicDrift: the saver of monitor 1 was ended by signal 11\n"},
     {"a monitor goes: its saver is retired and its end unheard",
      {left, right},
      {layout(200, {left}), stop(1000)},
@@ -305,7 +315,9 @@ const Scenario scenarios[] = {
      {},
      {started0, started1, "300 uncover 1280x1024+1024+0", "300 ask 1", "330 ended 1", "1000 release", "1000 ask 0",
       "1030 ended 0"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a retired saver that lingers is killed after the patience",
      {left, right},
      {layout(200, {left}), stop(5000)},
@@ -313,7 +325,9 @@ const Scenario scenarios[] = {
      {},
      {started0, started1, "300 uncover 1280x1024+1024+0", "300 ask 1", "2300 kill 1", "2300 ended 1", "5000 release",
       "5000 ask 0", "5030 ended 0"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a monitor comes: a new saver with a number never used",
      {left, right},
      {layout(200, {left}), layout(1000, {left, third}), key(2000)},
@@ -322,7 +336,9 @@ const Scenario scenarios[] = {
      {started0, started1, "300 uncover 1280x1024+1024+0", "300 ask 1", "330 ended 1",
       "1100 start 2 640x480+2304+0 " + file, "2000 release", "2000 ask 0", "2000 ask 2", "2030 ended 0",
       "2030 ended 2"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a burst of news: one change on the last layout after the quiet time",
      {left, right},
      {layout(100, {left}), layout(150, {left, third}), layout(200, {left, right, third}), layout(250, {left, third}),
@@ -331,7 +347,9 @@ const Scenario scenarios[] = {
      {},
      {started0, started1, "350 uncover 1280x1024+1024+0", "350 ask 1", "350 start 2 640x480+2304+0 " + file,
       "380 ended 1", "1000 release", "1000 ask 0", "1000 ask 2", "1030 ended 0", "1030 ended 2"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a saver ends before the news of its monitor going: no failure",
      {left, right},
      {layout(300, {left}, false), ends(310, 1, {1, 0, "", "mosaicDrift: the display went\n"}), layout(320, {left}),
@@ -339,14 +357,18 @@ const Scenario scenarios[] = {
      {},
      {},
      {started0, started1, "310 ended 1", "310 uncover 1280x1024+1024+0", "1000 release", "1000 ask 0", "1030 ended 0"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a start that fails: status 1 with the reason, the others ended",
      {left, right, third},
      {},
      {},
      {1},
      {started0, "0 cannot start 1", "0 release", "0 ask 0", "30 ended 0"},
-     1, "", "mosaicDrift: cannot start " + file + " for monitor 2: No such file or directory\n"},
+     1,
+     "",
+     "mosaicDrift: cannot start " + file + " for monitor 2: No such file or directory\n"},
     {"a stop request: all asked to end, the stubborn one killed after the patience",
      {left, right, third},
      {stop(700)},
@@ -354,14 +376,18 @@ const Scenario scenarios[] = {
      {},
      {started0, started1, "0 start 2 640x480+2304+0 " + file, "700 release", "700 ask 0", "700 ask 1", "700 ask 2",
       "730 ended 0", "730 ended 1", "2700 kill 2", "2700 ended 2"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"a key on the covers ends all",
      {left, right},
      {key(600)},
      {},
      {},
      {started0, started1, "600 release", "600 ask 0", "600 ask 1", "630 ended 0", "630 ended 1"},
-     0, "", ""},
+     0,
+     "",
+     ""},
     {"two outputs of one size: the one resized is the one whose saver restarts",
      {outputOne, outputTwo},
      {layout(200, {outputOneResized, outputTwo}), stop(1000)},
@@ -370,7 +396,9 @@ const Scenario scenarios[] = {
      {started0, "0 start 1 1024x768+0+0 " + file, "300 uncover 1024x768+0+0", "300 ask 0",
       "300 start 2 640x480+0+0 " + file, "330 ended 0", "1000 release", "1000 ask 1", "1000 ask 2", "1030 ended 1",
       "1030 ended 2"},
-     0, "", ""},
+     0,
+     "",
+     ""},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

@@ -65,8 +65,8 @@ TEST(IdleDelay, WithoutTheUsersComesBeforeTheDesktopsBlank)
         std::optional<std::chrono::seconds> blank;
         std::chrono::seconds delay;
     } cases[] = {
-        {std::nullopt, 300s}, {0s, 300s},   {900s, 300s}, {360s, 300s}, {300s, 240s},
-        {180s, 120s},         {121s, 61s},  {100s, 60s},  {60s, 60s},   {1s, 60s},
+        {std::nullopt, 300s}, {0s, 300s},  {900s, 300s}, {360s, 300s}, {300s, 240s},
+        {180s, 120s},         {121s, 61s}, {100s, 60s},  {60s, 60s},   {1s, 60s},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(defaultIdleDelay(each.blank), each.delay) << (each.blank ? each.blank->count() : -1);

@@ -68,16 +68,11 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.nam
 
 class IdleWatchScenario : public testing::TestWithParam<Scenario> {};
 
-TEST_P(IdleWatchScenario, DoesWhatTheSessionCallsFor)
-{
-    EXPECT_EQ(run(GetParam().happenings), GetParam().expected);
-}
+TEST_P(IdleWatchScenario, DoesWhatTheSessionCallsFor) { EXPECT_EQ(run(GetParam().happenings), GetParam().expected); }
 
 // The patience is 3000 ms; 1000 ms when nobody sees the saver.
 const Scenario scenarios[] = {
-    {"IdleStartsActivityEnds",
-     {{0, Event::Idle}, {100, Event::Active}, {150, Event::Ended}},
-     "0:start 100:end"},
+    {"IdleStartsActivityEnds", {{0, Event::Idle}, {100, Event::Active}, {150, Event::Ended}}, "0:start 100:end"},
     {"AKeyEndsItAndTheNextIdleTimeStartsItAgain",
      {{0, Event::Idle}, {100, Event::Ended}, {110, Event::Active}, {5000, Event::Idle}},
      "0:start 100:restart 5000:start"},
@@ -99,9 +94,7 @@ const Scenario scenarios[] = {
     {"AStubbornSaverIsKilledAfterThePatience",
      {{0, Event::Idle}, {100, Event::Active}, {5000, Event::Ended}},
      "0:start 100:end 3100:kill"},
-    {"StopWhileWaitingExitsAtOnce",
-     {{0, Event::Stop}},
-     "0:exit"},
+    {"StopWhileWaitingExitsAtOnce", {{0, Event::Stop}}, "0:exit"},
     {"StopEndsTheSaverThenExits",
      {{0, Event::Idle}, {100, Event::Stop}, {150, Event::Ended}},
      "0:start 100:end 150:exit"},
@@ -111,9 +104,7 @@ const Scenario scenarios[] = {
     {"AStubbornSaverAtStopIsKilled",
      {{0, Event::Idle}, {100, Event::Stop}, {3200, Event::Ended}},
      "0:start 100:end 3100:kill 3200:exit"},
-    {"ActivityWithoutASaverDoesNothing",
-     {{0, Event::Active}, {20, Event::Deadline}},
-     ""},
+    {"ActivityWithoutASaverDoesNothing", {{0, Event::Active}, {20, Event::Deadline}}, ""},
     // The next idle time counts from the activity that ended the saver, not from its end: the
     // idle source has counted from the activity already.
     {"TheNextIdleTimeCountsFromTheActivity",
@@ -164,7 +155,11 @@ const Scenario scenarios[] = {
      {{0, Event::Idle}, {100, Event::Active}, {2100, Event::Idle}, {3200, Event::Ended}},
      "0:start 100:end 3100:kill 3200:start"},
     {"ActivityAfterThatIdleTimeWaitsForTheNext",
-     {{0, Event::Idle}, {100, Event::Active}, {2100, Event::Idle}, {2200, Event::Active}, {2500, Event::Ended},
+     {{0, Event::Idle},
+      {100, Event::Active},
+      {2100, Event::Idle},
+      {2200, Event::Active},
+      {2500, Event::Ended},
       {4200, Event::Idle}},
      "0:start 100:end 4200:start"},
     {"NorWhileTheDisplaySleeps",
@@ -177,11 +172,22 @@ const Scenario scenarios[] = {
      {{0, Event::Locked}, {100, Event::Idle}, {9000, Event::Unlocked}, {14000, Event::Idle}},
      "9000:restart 14000:start"},
     {"AsleepAndLockedBothMustEnd",
-     {{0, Event::Asleep}, {10, Event::Locked}, {20, Event::Awake}, {30, Event::Idle}, {40, Event::Unlocked},
-      {50, Event::Asleep}, {60, Event::Idle}, {70, Event::Awake}, {80, Event::Idle}},
+     {{0, Event::Asleep},
+      {10, Event::Locked},
+      {20, Event::Awake},
+      {30, Event::Idle},
+      {40, Event::Unlocked},
+      {50, Event::Asleep},
+      {60, Event::Idle},
+      {70, Event::Awake},
+      {80, Event::Idle}},
      "40:restart 80:start"},
     {"AHoldWhileAsleepIsKept",
-     {{0, Event::Asleep}, {100, Event::Held}, {200, Event::Awake}, {300, Event::Idle}, {400, Event::Released},
+     {{0, Event::Asleep},
+      {100, Event::Held},
+      {200, Event::Awake},
+      {300, Event::Idle},
+      {400, Event::Released},
       {5400, Event::Idle}},
      "400:restart 5400:start"},
     {"StopWhileAsleepExits",
@@ -204,8 +210,8 @@ TEST(IdleWatchTable, EachStateAndEventHasOneRowAtMost)
     const std::vector<Transition>& rows = IdleWatch::transitions();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t j = i + 1; j < rows.size(); ++j) {
-            const bool overlap = rows[i].guard == Guard::Always || rows[j].guard == Guard::Always ||
-                                 rows[i].guard == rows[j].guard;
+            const bool overlap =
+                rows[i].guard == Guard::Always || rows[j].guard == Guard::Always || rows[i].guard == rows[j].guard;
             EXPECT_FALSE(rows[i].from == rows[j].from && rows[i].event == rows[j].event && overlap)
                 << "rows " << i << " and " << j << " answer the same state and event";
         }

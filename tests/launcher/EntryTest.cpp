@@ -56,8 +56,8 @@ TEST(Entry, WithoutASwitchReturnsOneAndDoesNothing)
 TEST(Entry, OnlyTheSecondCharacterOfTheSwitchCounts)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"/c", true}, {"/C", true}, {"-c", true}, {"xc", true}, {"/config", true},
-        {"/p", false}, {"/a", false}, {"s", false}, {"c", false}, {"", false}, {"c/", false}, {"//c", false},
+        {"/c", true},  {"/C", true}, {"-c", true}, {"xc", true}, {"/config", true}, {"/p", false},
+        {"/a", false}, {"s", false}, {"c", false}, {"", false},  {"c/", false},     {"//c", false},
     };
     // A folder of the test's own, so that the file beside the program is the one used.
     TempDir dir;
@@ -99,7 +99,8 @@ TEST_F(RunCommandTest, RunSwitchesWithoutAFileResetIt)
 
 TEST_F(RunCommandTest, ResetKeepsTheOldFileAsABackup)
 {
-    const std::string old = "# my own settings\n" + std::string(5000, '#') + "\nxRes = 1920\nyRes = 1080\nbpp = 32\nrows = 9\ncols = 16\n";
+    const std::string old =
+        "# my own settings\n" + std::string(5000, '#') + "\nxRes = 1920\nyRes = 1080\nbpp = 32\nrows = 9\ncols = 16\n";
     writeFile(config(), old);
     writeFile(config() + ".bak", "an older backup\n");
     FakeDesktop desktop;
@@ -155,8 +156,8 @@ TEST(DefaultConfig, IsThe677ByteCommentedFile)
     EXPECT_EQ(defaultConfigText.substr(0, 57), std::string(56, '#') + "\n");
     EXPECT_NE(defaultConfigText.find("\n#\tmosaicDrift - Configurationfile\n"), std::string_view::npos);
     EXPECT_TRUE(defaultConfigText.ends_with("speed = 100\n\n"));
-    EXPECT_TRUE(std::all_of(defaultConfigText.begin(), defaultConfigText.end(),
-                            [](char c) { return c > 0 && c < 127; }));
+    EXPECT_TRUE(
+        std::all_of(defaultConfigText.begin(), defaultConfigText.end(), [](char c) { return c > 0 && c < 127; }));
 }
 
 }

@@ -60,18 +60,10 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
         Does does;
     };
     const Case cases[] = {
-        {{}, 1, Does::Nothing},
-        {{"/c"}, 0, Does::Configure},
-        {{"/C"}, 0, Does::Configure},
-        {{"-c"}, 0, Does::Configure},
-        {{"xc"}, 0, Does::Configure},
-        {{"/s"}, 0, Does::Reset},
-        {{"/S"}, 0, Does::Reset},
-        {{"-s"}, 0, Does::Reset},
-        {{"/s:123"}, 0, Does::Reset},
-        {{"/p", "/s"}, 0, Does::Nothing},
-        {{"/a"}, 0, Does::Nothing},
-        {{"s"}, 0, Does::Nothing},
+        {{}, 1, Does::Nothing},           {{"/c"}, 0, Does::Configure}, {{"/C"}, 0, Does::Configure},
+        {{"-c"}, 0, Does::Configure},     {{"xc"}, 0, Does::Configure}, {{"/s"}, 0, Does::Reset},
+        {{"/S"}, 0, Does::Reset},         {{"-s"}, 0, Does::Reset},     {{"/s:123"}, 0, Does::Reset},
+        {{"/p", "/s"}, 0, Does::Nothing}, {{"/a"}, 0, Does::Nothing},   {{"s"}, 0, Does::Nothing},
         {{""}, 0, Does::Nothing},
     };
     for (const Case& c : cases) {
@@ -109,9 +101,9 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
 TEST_F(ProgramTest, StartedByABareNameTheFileIsInTheWorkingDirectory)
 {
     // env looks the bare name up on the PATH it is given and passes it on as it is.
-    const ProcessResult result = runProcess(
-        {"/usr/bin/env", "PATH=" + tools.path() + ":" + (dir / "saver").string(), "mosaicDrift", "/s"},
-        tools.environment(), dir / "saver");
+    const ProcessResult result =
+        runProcess({"/usr/bin/env", "PATH=" + tools.path() + ":" + (dir / "saver").string(), "mosaicDrift", "/s"},
+                   tools.environment(), dir / "saver");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readFile(config()), defaultConfigText);
 }
@@ -233,8 +225,8 @@ TEST_F(InstalledForEveryUser, TheUsersOwnFileServes)
     EXPECT_EQ(result.status, 1);
     const Calls calls = tools.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config()
-                                  + ":\ncannot keep a copy as " + config() + ".bak: Permission denied");
+    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config() +
+                                  ":\ncannot keep a copy as " + config() + ".bak: Permission denied");
     EXPECT_EQ(readFile(config()), "xRes = 800\n");
 }
 
@@ -248,7 +240,8 @@ TEST_F(InstalledForEveryUser, ASwitchThatSelectsNothingLeavesAFreshHomeEmpty)
         command.insert(command.end(), words.begin(), words.end());
         const ProcessResult result = run(command, environment);
         EXPECT_EQ(result.status, 0) << words[0];
-        EXPECT_TRUE(std::filesystem::is_empty(home)) << words[0] << " made " << (*std::filesystem::directory_iterator(home)).path();
+        EXPECT_TRUE(std::filesystem::is_empty(home))
+            << words[0] << " made " << (*std::filesystem::directory_iterator(home)).path();
         EXPECT_FALSE(std::filesystem::exists(config())) << words[0];
         EXPECT_TRUE(tools.calls().empty()) << words[0];
     }
@@ -269,8 +262,8 @@ TEST_F(InstalledForEveryUser, TheConfigurationForEveryUserServesUntilTheUserHasT
     writeFile(second / "mosaicDrift" / "mosaicDrift.conf", smallConfig);
     Environment withSystem = environment;
     // Folders in order; a relative one, and one without the file, are passed over.
-    withSystem.set("XDG_CONFIG_DIRS", "relative/xdg:" + (dir / "no-system").string() + ":" + first.string() + ":"
-                                          + second.string());
+    withSystem.set("XDG_CONFIG_DIRS",
+                   "relative/xdg:" + (dir / "no-system").string() + ":" + first.string() + ":" + second.string());
 
     // The first folder that has the file is the one read: its refused setting names it.
     ProcessResult result = run(arguments("/s"), withSystem);
@@ -337,7 +330,8 @@ TEST_F(ProgramTest, SettingsThatCannotWorkAreRefusedAndTheFileKept)
     const std::pair<std::string, std::string> cases[] = {
         {sizes + "rows = 0\ncols = 8\nspeed = 5\n", "rows = 0: the mosaic needs at least one row"},
         {sizes + "rows = 8\ncols = -1\nspeed = 5\n", "cols = -1: the mosaic needs at least one column"},
-        {sizes + "rows = 50000\ncols = 50000\nspeed = 5\n", "rows = 50000 and cols = 50000: more than 2147483647 tiles"},
+        {sizes + "rows = 50000\ncols = 50000\nspeed = 5\n",
+         "rows = 50000 and cols = 50000: more than 2147483647 tiles"},
         {"xRes = 1024px\nyRes = wide\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n", "yRes = wide: not a whole number"},
         {sizes + "rows = 8\ncols = 8\nspeed = 3000000000\n", "speed = 3000000000: not a whole number"},
         {sizes + "rows = 8\ncols = 0x10\nspeed = 5\n", "cols = 0x10 (read as 0): the mosaic needs at least one column"},
@@ -386,10 +380,8 @@ TEST_F(ProgramTest, HostileModesAreRefusedOrRunCleanly)
     };
     const Case cases[] = {
         {"xRes = 16384\nyRes = 4\nbpp = 32", true}, // rows of 65536 bytes: SDL's 16-bit row length wraps to 0
-        {"xRes = 64\nyRes = 48\nbpp = 15", false},
-        {"xRes = 64\nyRes = 48\nbpp = 12", false},
-        {"xRes = 64\nyRes = 48\nbpp = 1", false},
-        {"xRes = 64\nyRes = 48\nbpp = 64", false},
+        {"xRes = 64\nyRes = 48\nbpp = 15", false},  {"xRes = 64\nyRes = 48\nbpp = 12", false},
+        {"xRes = 64\nyRes = 48\nbpp = 1", false},   {"xRes = 64\nyRes = 48\nbpp = 64", false},
         {"xRes = 70000\nyRes = 4\nbpp = 32", true},
     };
     for (const Case& c : cases) {
@@ -452,7 +444,6 @@ TEST_F(ProgramTest, AMosaicTooLargeForMemoryEndsWithOneLine)
     EXPECT_EQ(readFile(config()), content);
 }
 
-
 // Files where the configuration should be that are not configuration files: refused at once,
 // with the file as it was and no reset.
 TEST_F(ProgramTest, WhatIsNotARegularFileOfModestSizeIsRefused)
@@ -465,14 +456,19 @@ TEST_F(ProgramTest, WhatIsNotARegularFileOfModestSizeIsRefused)
     const Case cases[] = {
         {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
          "not a regular file (a character device)"},
-        {"a link to /dev/urandom", [](const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); },
+        {"a link to /dev/urandom",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); },
          "not a regular file (a character device)"},
-        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file (a FIFO)"},
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "not a regular file (a folder)"},
-        {"a sparse gigabyte", [](const std::string& path) {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "not a regular file (a folder)"},
+        {"a sparse gigabyte",
+         [](const std::string& path) {
              writeFile(path, "xRes = 64\n");
              std::filesystem::resize_file(path, 1u << 30);
-         }, "larger than 1048576 bytes (1073741824), more than any configuration needs"},
+         },
+         "larger than 1048576 bytes (1073741824), more than any configuration needs"},
         {"one byte too many", [](const std::string& path) { writeFile(path, std::string((1u << 20) + 1, '#')); },
          "larger than 1048576 bytes (1048577), more than any configuration needs"},
     };
@@ -486,7 +482,8 @@ TEST_F(ProgramTest, WhatIsNotARegularFileOfModestSizeIsRefused)
         EXPECT_FALSE(result.timedOut) << c.name;
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.err, line + "\n") << c.name;
-        EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}})) << c.name;
+        EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}}))
+            << c.name;
         EXPECT_EQ(std::filesystem::symlink_status(config()).type(), before) << c.name;
         EXPECT_FALSE(std::filesystem::exists(config() + ".bak")) << c.name;
     }
@@ -521,8 +518,8 @@ TEST_F(ProgramTest, LinksAreWrittenAtTheirTargetOrReplacedNeverThrough)
     EXPECT_EQ(result.status, 1);
     const Calls calls = tools.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config()
-                                  + ":\nit is a link that cannot be followed: No such file or directory");
+    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config() +
+                                  ":\nit is a link that cannot be followed: No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
@@ -542,7 +539,11 @@ TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
     };
     const Case cases[] = {
         {"a file-size limit below the defaults", small, {"prlimit", "--fsize=600"}, 0, 0, "File too large"},
-        {"a file-size limit below the backup", page, {"prlimit", "--fsize=1500"}, 0, 0,
+        {"a file-size limit below the backup",
+         page,
+         {"prlimit", "--fsize=1500"},
+         0,
+         0,
          "cannot keep a copy as CONF.bak: File too large"},
         {"no room for the defaults", page, {}, 8192, 0, "No space left on device"},
         {"no room for the backup", page, {}, 8192, 4096, "cannot keep a copy as CONF.bak: No space left on device"},
@@ -568,7 +569,8 @@ TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
             }
             files = (dir / "small").string();
             std::filesystem::create_directories(files);
-            ASSERT_EQ(std::system(("mount -t tmpfs -o size=" + std::to_string(c.tmpfsBytes) + " tmpfs " + files).c_str()), 0);
+            ASSERT_EQ(
+                std::system(("mount -t tmpfs -o size=" + std::to_string(c.tmpfsBytes) + " tmpfs " + files).c_str()), 0);
             unmount.path = files;
             if (c.filler != 0) {
                 writeFile(files + "/filler", std::string(c.filler, 'x'));
@@ -596,7 +598,8 @@ TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
         EXPECT_EQ(afterConf, former) << c.name;
         EXPECT_TRUE(!backupThere || backup == former) << c.name;
         for (const std::string& name : leftovers) {
-            EXPECT_TRUE(name == "mosaicDrift" || name == "mosaicDrift.conf" || name == "mosaicDrift.conf.bak" || name == "filler")
+            EXPECT_TRUE(name == "mosaicDrift" || name == "mosaicDrift.conf" || name == "mosaicDrift.conf.bak" ||
+                        name == "filler")
                 << c.name << ": " << name << " left behind";
         }
         const Calls calls = tools.calls();
@@ -605,7 +608,8 @@ TEST_F(ProgramTest, AWriteThatFailsLeavesEveryFileWhole)
         if (const std::size_t at = reason.find("CONF"); at != std::string::npos) {
             reason.replace(at, 4, conf);
         }
-        EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + conf + ":\n" + reason) << c.name;
+        EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + conf + ":\n" + reason)
+            << c.name;
     }
 }
 
@@ -651,7 +655,8 @@ TEST_F(ProgramTest, AStopSignalDuringABoxClosesTheBox)
         Process saver({program(), "/s"}, environment, dir.path());
         waitUntil(10s, [&] { return !tools.calls().empty(); });
         ASSERT_EQ(tools.calls().size(), 1u);
-        const std::string children = readFile("/proc/" + std::to_string(saver.pid()) + "/task/" + std::to_string(saver.pid()) + "/children");
+        const std::string children =
+            readFile("/proc/" + std::to_string(saver.pid()) + "/task/" + std::to_string(saver.pid()) + "/children");
         const pid_t dialog = std::stoi(children);
         kill(saver.pid(), stop);
         const ProcessResult result = saver.wait(10s);
@@ -694,13 +699,15 @@ TEST_F(ProgramTest, MessagesFindTheirWay)
 {
     // The reader of standard error is gone before the refusal is written.
     writeFile(config(), "xRes = 64\nyRes = 48\nbpp = 32\nrows = 0\ncols = 8\nspeed = 5\n");
-    const ProcessResult piped = run({"bash", "-c", "\"$0\" /s 2>&1 >/dev/null | true; exit ${PIPESTATUS[0]}", program()});
+    const ProcessResult piped =
+        run({"bash", "-c", "\"$0\" /s 2>&1 >/dev/null | true; exit ${PIPESTATUS[0]}", program()});
     EXPECT_EQ(piped.status, 1);
 
     // A zenity that cannot reach the display gives way to the next tool.
     std::filesystem::remove(tools.log());
     Environment environment = tools.environment();
-    environment.set("FAKE_ZENITY_STATUS", "1").set("FAKE_ZENITY_SAYS", "(zenity:7): Gtk-WARNING **: cannot open display: :fake\n");
+    environment.set("FAKE_ZENITY_STATUS", "1")
+        .set("FAKE_ZENITY_SAYS", "(zenity:7): Gtk-WARNING **: cannot open display: :fake\n");
     EXPECT_EQ(run({program(), "/s"}, environment).status, 1);
     const Calls calls = tools.calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -711,12 +718,12 @@ TEST_F(ProgramTest, MessagesFindTheirWay)
     std::filesystem::remove(tools.bin() / "xdg-open");
     std::filesystem::remove(tools.log());
     const ProcessResult configure = run({program(), "/c"});
-    const std::string line = "mosaicDrift: cannot open " + config() + ": xdg-open could not be started: No such file or directory";
+    const std::string line =
+        "mosaicDrift: cannot open " + config() + ": xdg-open could not be started: No such file or directory";
     EXPECT_EQ(configure.status, 1);
     EXPECT_EQ(configure.err, line + "\n");
     EXPECT_EQ(tools.calls(), (Calls{{"zenity", "--error", "--no-markup", "--title=Error", "--text=" + line}}));
 }
-
 
 // With no display at all, the runtime would fall back to a driver that shows nothing and the
 // saver would burn a core unseen: it ends at once instead, saying why.
@@ -751,7 +758,10 @@ TEST_F(ProgramTest, ADisplayNamedButOutOfReachIsSaidByName)
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X69"));
     for (const Case& c : cases) {
         Environment environment = tools.environment();
-        environment.unset("SDL_VIDEODRIVER").unset("DISPLAY").unset("WAYLAND_DISPLAY").set("XDG_RUNTIME_DIR", (dir / "run").string());
+        environment.unset("SDL_VIDEODRIVER")
+            .unset("DISPLAY")
+            .unset("WAYLAND_DISPLAY")
+            .set("XDG_RUNTIME_DIR", (dir / "run").string());
         if (c.display != nullptr) {
             environment.set("DISPLAY", c.display);
         }

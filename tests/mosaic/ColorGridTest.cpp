@@ -191,13 +191,36 @@ TEST(ColorGridTiles, SinglePrecisionEdgeExamples)
         std::vector<Edge> edges;
     };
     const Case cases[] = {
-        {"48 columns on 1024 pixels", 1024, 768, 48, 48, {{14, 298, 0, 319, 16}, {15, 319, 0, 341, 16}, {48 + 14, 298, 16, 319, 32}}},
+        {"48 columns on 1024 pixels",
+         1024,
+         768,
+         48,
+         48,
+         {{14, 298, 0, 319, 16}, {15, 319, 0, 341, 16}, {48 + 14, 298, 16, 319, 32}}},
         {"7 rows on 768 pixels", 1024, 768, 7, 64, {{6 * 64, 0, 658, 16, 767}, {6 * 64 + 63, 1008, 658, 1024, 767}}},
-        {"14 rows and 3 columns on 1024 x 768", 1024, 768, 14, 3,
-         {{18, 0, 329, 341, 383}, {19, 341, 329, 682, 383}, {20, 682, 329, 1024, 383},
-          {21, 0, 383, 341, 438}, {22, 341, 384, 682, 438}, {23, 682, 384, 1024, 438}}},
-        {"14 columns on 600 pixels", 600, 480, 10, 14, {{6, 257, 0, 300, 48}, {7, 299, 0, 342, 48}, {13, 557, 0, 599, 48}}},
-        {"3 columns on 640 pixels", 640, 480, 4, 3, {{0, 0, 0, 213, 120}, {1, 213, 0, 426, 120}, {2, 426, 0, 639, 120}}},
+        {"14 rows and 3 columns on 1024 x 768",
+         1024,
+         768,
+         14,
+         3,
+         {{18, 0, 329, 341, 383},
+          {19, 341, 329, 682, 383},
+          {20, 682, 329, 1024, 383},
+          {21, 0, 383, 341, 438},
+          {22, 341, 384, 682, 438},
+          {23, 682, 384, 1024, 438}}},
+        {"14 columns on 600 pixels",
+         600,
+         480,
+         10,
+         14,
+         {{6, 257, 0, 300, 48}, {7, 299, 0, 342, 48}, {13, 557, 0, 599, 48}}},
+        {"3 columns on 640 pixels",
+         640,
+         480,
+         4,
+         3,
+         {{0, 0, 0, 213, 120}, {1, 213, 0, 426, 120}, {2, 426, 0, 639, 120}}},
     };
     for (const Case& c : cases) {
         Drawn d(c.width, c.height, c.rows, c.cols);
@@ -283,10 +306,7 @@ struct OnScreen {
         colourEveryCell(grid);
         grid.draw();
     }
-    Uint32 cellValue(int index) const
-    {
-        return screen.mapped(grid.getCells().at(static_cast<std::size_t>(index)));
-    }
+    Uint32 cellValue(int index) const { return screen.mapped(grid.getCells().at(static_cast<std::size_t>(index))); }
     // Checks every pixel against the cell that `cellAt` names for it (-1 for uncovered).
     void expectEveryPixel(const std::function<int(int, int)>& cellAt) const
     {
@@ -335,16 +355,43 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"48 columns on 1024 pixels", 1024, 768, 48, 48,
+        {"48 columns on 1024 pixels",
+         1024,
+         768,
+         48,
+         48,
          {{297, 0, 13}, {298, 0, 14}, {318, 0, 14}, {319, 0, 15}, {318, 767, 47 * 48 + 14}, {319, 767, 47 * 48 + 15}}},
-        {"7 rows on 768 pixels", 1024, 768, 7, 64,
+        {"7 rows on 768 pixels",
+         1024,
+         768,
+         7,
+         64,
          {{0, 658, 6 * 64}, {1023, 766, 6 * 64 + 63}, {0, 767, -1}, {500, 767, -1}, {1023, 767, -1}}},
-        {"14 rows and 3 columns on 1024 x 768", 1024, 768, 14, 3,
-         {{100, 382, 18}, {100, 383, 21}, {500, 383, -1}, {900, 383, -1}, {500, 382, 19}, {500, 384, 22},
-          {900, 384, 23}, {500, 437, 22}, {500, 438, 25}}},
-        {"14 columns on 600 pixels", 600, 480, 10, 14,
+        {"14 rows and 3 columns on 1024 x 768",
+         1024,
+         768,
+         14,
+         3,
+         {{100, 382, 18},
+          {100, 383, 21},
+          {500, 383, -1},
+          {900, 383, -1},
+          {500, 382, 19},
+          {500, 384, 22},
+          {900, 384, 23},
+          {500, 437, 22},
+          {500, 438, 25}}},
+        {"14 columns on 600 pixels",
+         600,
+         480,
+         10,
+         14,
          {{256, 0, 5}, {257, 0, 6}, {298, 0, 6}, {299, 0, 7}, {341, 0, 7}, {598, 0, 13}, {599, 0, -1}, {599, 479, -1}}},
-        {"3 columns on 640 pixels", 640, 480, 4, 3,
+        {"3 columns on 640 pixels",
+         640,
+         480,
+         4,
+         3,
          {{212, 0, 0}, {213, 0, 1}, {425, 0, 1}, {426, 0, 2}, {638, 479, 11}, {639, 0, -1}, {639, 479, -1}}},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ protected:
 
     std::string smallConfig(int speed = 5)
     {
-        return configWith("xRes = 64\nyRes = 48\nbpp = 32\nrows = 8\ncols = 8\nspeed = " + std::to_string(speed) + "\n");
+        return configWith("xRes = 64\nyRes = 48\nbpp = 32\nrows = 8\ncols = 8\nspeed = " + std::to_string(speed) +
+                          "\n");
     }
 
     static void push(Uint8 type)
@@ -36,8 +37,8 @@ protected:
     static int colouredCells(const ScreenSaver& saver)
     {
         const auto& cells = saver.mosaic().getCells();
-        return static_cast<int>(std::count_if(cells.begin(), cells.end(),
-                                              [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; }));
+        return static_cast<int>(
+            std::count_if(cells.begin(), cells.end(), [](const Color& c) { return c.r != 0 || c.g != 0 || c.b != 0; }));
     }
 
     // Read as direct pixel access reads: under the lock, which brings the screen up to date.
@@ -46,7 +47,8 @@ protected:
         saver.screen().lock();
         const SDL_Surface* screen = SDL_GetVideoSurface();
         const auto* pixels = static_cast<const Uint8*>(screen->pixels);
-        const bool clear = std::all_of(pixels, pixels + screen->pitch * screen->h, [](Uint8 byte) { return byte == 0; });
+        const bool clear =
+            std::all_of(pixels, pixels + screen->pitch * screen->h, [](Uint8 byte) { return byte == 0; });
         saver.screen().unlock();
         return clear;
     }
@@ -93,8 +95,8 @@ TEST_F(ScreenSaverTest, TheScreenIsTheConfiguredSizeOrTheMonitors)
         {"one of several monitors", "xRes = 320\nyRes = 200\n", MonitorWindow::FullScreen, 640, 480},
     };
     for (const Case& c : cases) {
-        ScreenSaver saver(configWith(std::string(c.size) + "bpp = 32\nrows = 8\ncols = 8\nspeed = 5\n"),
-                          std::nullopt, MonitorShare{0, {1024, 0, 640, 480, "right"}, c.window});
+        ScreenSaver saver(configWith(std::string(c.size) + "bpp = 32\nrows = 8\ncols = 8\nspeed = 5\n"), std::nullopt,
+                          MonitorShare{0, {1024, 0, 640, 480, "right"}, c.window});
         const SDL_Surface* screen = SDL_GetVideoSurface();
         EXPECT_EQ(screen->w, c.width) << c.name;
         EXPECT_EQ(screen->h, c.height) << c.name;

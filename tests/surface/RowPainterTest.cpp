@@ -51,16 +51,14 @@ public:
     void paint(int = 0) { painter.paint(view(painted)); }
 
     // A fill of a random value, for playFillRun.
-    void fill(int x1, int y1, int x2, int y2, Random15& random)
-    {
-        fill({x1, y1, x2, y2}, valueOfWidth(random));
-    }
+    void fill(int x1, int y1, int x2, int y2, Random15& random) { fill({x1, y1, x2, y2}, valueOfWidth(random)); }
 
     // A pixel value of the pixel size, never 0.
     std::uint32_t valueOfWidth(Random15& random) const
     {
-        const std::uint32_t value = static_cast<std::uint32_t>(random.draw()) << 17
-            ^ static_cast<std::uint32_t>(random.draw()) << 2 ^ static_cast<std::uint32_t>(random.draw());
+        const std::uint32_t value = static_cast<std::uint32_t>(random.draw()) << 17 ^
+                                    static_cast<std::uint32_t>(random.draw()) << 2 ^
+                                    static_cast<std::uint32_t>(random.draw());
         return bytesPerPixel == 4 ? value | 1u : (value & ((1u << (8 * bytesPerPixel)) - 1u)) | 1u;
     }
 
@@ -148,7 +146,8 @@ TEST(RowPainter, StorePixelWritesItsBytesLowestFirst)
         storePixel(bytes + 1, size, value);
         for (int at = 0; at < 6; ++at) {
             const bool written = at >= 1 && at <= size;
-            EXPECT_EQ(bytes[at], written ? static_cast<std::uint8_t>(value >> (8 * (at - 1))) : 0) << size << " bytes, at " << at;
+            EXPECT_EQ(bytes[at], written ? static_cast<std::uint8_t>(value >> (8 * (at - 1))) : 0)
+                << size << " bytes, at " << at;
         }
     }
 }

@@ -131,10 +131,9 @@ TEST(SdlSurface, LineAndCircleOnlyWarn)
     screen.surface().drawLine(0, 0, 9, 9, Color{255, 255, 255});
     screen.surface().drawCircle(5, 5, 3, Color{255, 255, 255});
     screen.surface().drawLine(1, 1, 2, 2, Color{1, 1, 1});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: SdlSurface::drawLine() not implemented\n"
-              "WARNING: SdlSurface::drawCircle() not implemented\n"
-              "WARNING: SdlSurface::drawLine() not implemented\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: SdlSurface::drawLine() not implemented\n"
+                                                      "WARNING: SdlSurface::drawCircle() not implemented\n"
+                                                      "WARNING: SdlSurface::drawLine() not implemented\n");
     EXPECT_TRUE(screen.allPixelsAre(0));
 }
 
@@ -164,8 +163,10 @@ TEST(SdlSurface, ScreensThatCannotBeDrawnSafelyAreRefused)
     const Case cases[] = {
         {"as SDL gave it", 4, 64, true, 0, ""},
         {"rows padded", 4, 80, true, 0, ""},
-        {"a row length that wrapped", 4, 0, true, 0, "the screen's rows are 0 bytes long, too short for 16 pixels of 4 bytes"},
-        {"rows made for one byte a pixel", 2, 16, true, 0, "the screen's rows are 16 bytes long, too short for 16 pixels of 2 bytes"},
+        {"a row length that wrapped", 4, 0, true, 0,
+         "the screen's rows are 0 bytes long, too short for 16 pixels of 4 bytes"},
+        {"rows made for one byte a pixel", 2, 16, true, 0,
+         "the screen's rows are 16 bytes long, too short for 16 pixels of 2 bytes"},
         {"five bytes a pixel", 5, 80, true, 0, "the screen has pixels of 5 bytes, which cannot be drawn"},
         {"no bytes a pixel", 0, 64, true, 0, "the screen has pixels of 0 bytes, which cannot be drawn"},
         {"no pixels", 4, 64, false, 0, "the screen has no pixels"},
@@ -186,11 +187,7 @@ TEST(SdlSurface, ScreensThatCannotBeDrawnSafelyAreRefused)
 TEST(SdlSurfaceDeathTest, RefusedModeEndsTheProcessWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            SdlScreen screen(-5, 10, 32);
-        },
-        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT({ SdlScreen screen(-5, 10, 32); }, testing::ExitedWithCode(1), "");
 }
 
 }
@@ -340,11 +337,15 @@ TEST(SdlSurface, HeldBackWorkIsPaintedBeforeThePixelsAreUsed)
     };
     const Use uses[] = {
         {"flip", [](SdlSurface& surface) { surface.flip(); }},
-        {"lock", [](SdlSurface& surface) {
+        {"lock",
+         [](SdlSurface& surface) {
              surface.lock();
              surface.unlock();
          }},
-        {"putPixel", [](SdlSurface& surface) { surface.putPixel(7, 7, Color{1, 2, 3}); }},
+        {"putPixel",
+         [](SdlSurface& surface) {
+             surface.putPixel(7, 7, Color{1, 2, 3});
+         }},
     };
     for (const Use& use : uses) {
         SdlScreen screen(8, 8, 32);

@@ -32,16 +32,29 @@ TEST(Handover, EachVariableIsNamedOnceAndWrittenUnderItsName)
 // the primary monitor.
 TEST(Handover, TheMonitorReadsBackAsTheLeaderWroteIt)
 {
-    const MonitorOfLeader monitors[] = {{4242, 3, -1280, -200, 1280, 1024}, {1, 0, 0, 0, 1, 1}, {99999, 12, 7680, 0, 3840, 2160}};
+    const MonitorOfLeader monitors[] = {
+        {4242, 3, -1280, -200, 1280, 1024}, {1, 0, 0, 0, 1, 1}, {99999, 12, 7680, 0, 3840, 2160}};
     for (const MonitorOfLeader& written : monitors) {
         EXPECT_EQ(readMonitor(monitorSetting(written).second.c_str()), written) << monitorSetting(written).second;
     }
     // Any other text makes the saver an ordinary one.
     const char* others[] = {
-        nullptr,         "",           "4242",          "4242 0 0 0 1024",  "4242 0 0 0 1024 768 1",
-        "0 0 0 0 10 10", "-1 0 0 0 10 10", "7 -1 0 0 10 10", "7 0 0 0 0 768", "7 0 0 0 1024 -768",
-        "7 0 0 0 1024 768 ", " 7 0 0 0 1024 768", "7  0 0 0 1024 768", "7 0 0 0 1024 99999999999",
-        "7 0 0 0 1024 7x8", "7 0 0 0 0x10 768",
+        nullptr,
+        "",
+        "4242",
+        "4242 0 0 0 1024",
+        "4242 0 0 0 1024 768 1",
+        "0 0 0 0 10 10",
+        "-1 0 0 0 10 10",
+        "7 -1 0 0 10 10",
+        "7 0 0 0 0 768",
+        "7 0 0 0 1024 -768",
+        "7 0 0 0 1024 768 ",
+        " 7 0 0 0 1024 768",
+        "7  0 0 0 1024 768",
+        "7 0 0 0 1024 99999999999",
+        "7 0 0 0 1024 7x8",
+        "7 0 0 0 0x10 768",
     };
     for (const char* text : others) {
         EXPECT_FALSE(readMonitor(text)) << (text == nullptr ? "(unset)" : text);

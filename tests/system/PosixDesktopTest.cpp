@@ -77,11 +77,19 @@ TEST_F(PosixDesktopTest, ToolsThatCannotShowAnythingAreSkipped)
         bool onStandardError;
     };
     const Case cases[] = {
-        {"zenity cannot open the display", {"zenity", "kdialog"}, {{"FAKE_ZENITY_STATUS", "255"}}, {"zenity", "kdialog"}, false},
+        {"zenity cannot open the display",
+         {"zenity", "kdialog"},
+         {{"FAKE_ZENITY_STATUS", "255"}},
+         {"zenity", "kdialog"},
+         false},
         {"only kdialog", {"kdialog", "xmessage"}, {}, {"kdialog"}, false},
         {"only xmessage", {"xmessage"}, {}, {"xmessage"}, false},
         {"xmessage cannot open the display", {"xmessage"}, {{"FAKE_XMESSAGE_STATUS", "1"}}, {"xmessage"}, true},
-        {"the box closed without OK still counts as shown", {"zenity", "kdialog"}, {{"FAKE_ZENITY_STATUS", "1"}}, {"zenity"}, false},
+        {"the box closed without OK still counts as shown",
+         {"zenity", "kdialog"},
+         {{"FAKE_ZENITY_STATUS", "1"}},
+         {"zenity"},
+         false},
         {"no tool at all", {}, {}, {}, true},
     };
     for (const Case& c : cases) {

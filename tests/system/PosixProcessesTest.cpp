@@ -178,8 +178,11 @@ TEST(PosixLeader, StartsEachSaverInItsPlace)
         }
     } monitors;
     const std::string record = "set -- \"$MOSAICDRIFT_MONITOR\" \"$@\"\nindex=$(echo \"$1\" | cut -d' ' -f2)\n"
-                               "echo \"$MOSAICDRIFT_MONITOR|$PLACE|$2\" > \"" + dir.path().string() + "/seen.$index\"\n"
-                               "echo $$ > \"" + dir.path().string() + "/pid.$index\"\n";
+                               "echo \"$MOSAICDRIFT_MONITOR|$PLACE|$2\" > \"" +
+                               dir.path().string() +
+                               "/seen.$index\"\n"
+                               "echo $$ > \"" +
+                               dir.path().string() + "/pid.$index\"\n";
     const std::string program = script(dir, "saver", record + "[ \"$index\" = 1 ] || exec sleep 60\nsleep 0.3\nexit 0");
     EXPECT_EQ(leadSavers(monitors, program, {program, "/s"}), 0);
     const std::string leader = std::to_string(getpid());
