@@ -4,19 +4,18 @@
 // each in a variable of the environment that the writer sets for the process it starts. Inside
 // one process nothing travels through the environment.
 //
-//   variable                      carries                               written by                  read by
-//   MOSAICDRIFT_MONITOR           the leader's process id, the          the leader, for each        the saver, at its entry
-//                                 monitor's number and rectangle:       monitor's saver             (followLeader)
-//                                 "LEADER INDEX X Y WIDTH HEIGHT"       (group/Leader.cpp)
-//   XSCREENSAVER_WINDOW           the window to draw in, decimal or     XScreenSaver; the leader    the saver, once, at its
-//                                 0x hex                                on X11, for each monitor's  entry (launcher/RunCommand.cpp)
-//                                                                       cover (group/x11)
-//   SDL_VIDEO_FULLSCREEN_DISPLAY  the output to go full screen on,      the leader on Wayland       the saver's runtime (SDL)
-//                                 its index from 0                      (group/wayland)
-//   SDL12COMPAT_HIGHDPI           1 to draw in the output's own         the leader on Wayland,      the saver's runtime
-//                                 pixels, 0 in the layout's             unless the user set it      (sdl12-compat)
-//   SDL_VIDEO_WINDOW_POS          the monitor's corner, "X,Y"           the leader on Windows       the saver's runtime (SDL)
-//                                                                       (group/windows)
+//   variable                      carries                             written by                 read by
+//   MOSAICDRIFT_MONITOR           the leader's process id, the        the leader, for each       the saver, at its
+//                                 monitor's number and rectangle:     monitor's saver            entry (followLeader)
+//                                 "LEADER INDEX X Y WIDTH HEIGHT"     (group/Leader.cpp)
+//   XSCREENSAVER_WINDOW           the window to draw in, decimal      XScreenSaver; the leader   the saver, once, at
+//                                 or 0x hex                           on X11, for each           its entry (launcher/
+//                                                                     monitor's cover            RunCommand.cpp)
+//   SDL_VIDEO_FULLSCREEN_DISPLAY  the output to go full screen on,    the leader on Wayland      the saver's runtime
+//                                 its index from 0                                               (SDL)
+//   SDL12COMPAT_HIGHDPI           1 to draw in the output's own       the leader on Wayland,     the saver's runtime
+//                                 pixels, 0 in the layout's           unless the user set it     (sdl12-compat)
+//   SDL_VIDEO_WINDOW_POS          the monitor's corner, "X,Y"         the leader on Windows      the saver's runtime
 //
 // Each saver also sets, on itself and for its video library's own sake, where that library starts
 // (SdlVideo, saver/ScreenSaver.cpp), and only when the user has not: SDL_VIDEO_ALLOW_SCREENSAVER,
