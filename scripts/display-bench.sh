@@ -37,6 +37,7 @@ wants() { [[ " $sections " == *" $1 "* ]]; }
 count_frames="$root/tests/e2e/frame_count.py"
 
 source scripts/xvfb.sh
+source scripts/session.sh
 work=$(mktemp -d)
 trap 'stop_xvfb; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 classic=$(scripts/classic-sdl.sh)
@@ -201,7 +202,7 @@ on_compositor() {
 
 wayland_section() {
     ensure_packages "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}"
-    local session=$work/wayland compositor buses=()
+    local session=$work/wayland compositor
     # sway refuses root: it runs as nobody, in a folder of its own; the saver reaches its socket.
     mkdir -p "$session/run"
     chmod 755 "$work" "$session"
@@ -221,34 +222,21 @@ wayland_section() {
     # GNOME Shell with a session bus and a stand-in logind of its own; its overview, shown once it
     # has started, is left first, and its start-up settles: for half a minute after it, GNOME
     # Shell's own work more than doubles what a frame costs it.
-    rm -rf "$session" && mkdir -p "$session"/{home,run,config,data,cache}
-    chmod 700 "$session/run"
     (
-        export HOME=$session/home XDG_RUNTIME_DIR=$session/run XDG_CONFIG_HOME=$session/config
-        export XDG_DATA_HOME=$session/data XDG_CACHE_HOME=$session/cache GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1
-        export DBUS_SESSION_BUS_ADDRESS=unix:path=$session/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$session/system-bus
-        unset DISPLAY
-        dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork >/dev/null 2>&1 &
-        buses+=($!)
-        dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork >/dev/null 2>&1 &
-        buses+=($!)
-        until [ -S "$session/bus" ] && [ -S "$session/system-bus" ]; do sleep 0.05; done
+        session_pids=()
+        start_session "$session"
         /usr/bin/python3 -m dbusmock --system --template logind >/dev/null 2>&1 &
-        buses+=($!)
+        session_pids+=($!)
         gnome-shell --headless --virtual-monitor 1024x768 --wayland-display bench >"$session/shell.log" 2>&1 &
         compositor=$!
-        for _ in $(seq 200); do
-            dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-                string:org.gnome.Shell.Screenshot 2>/dev/null | grep -q true && break
-            sleep 0.1
-        done
-        "$root/tests/e2e/session_helper.py" gnome-leave-overview
+        session_serves org.gnome.Shell.Screenshot || echo "display-bench: GNOME Shell never served its screenshots" >&2
+        "$root/tests/desktop/session_helper.py" gnome-leave-overview
         sleep 30
         on_compositor "GNOME" bench "$compositor"
         kill "$compositor"
         wait "$compositor" || true
-        kill "${buses[@]}"
-        wait "${buses[@]}" 2>/dev/null || true
+        kill "${session_pids[@]}"
+        wait "${session_pids[@]}" 2>/dev/null || true
     ) 2> >(grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' >&2)
 }
 

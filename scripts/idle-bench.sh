@@ -10,46 +10,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/session.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}"
 runs=${1:-5}
 waiting=${2:-60}
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-idle kwin_input >/dev/null
-helper=$PWD/tests/e2e/session_helper.py
+helper=$PWD/tests/desktop/session_helper.py
 kwin_input=$PWD/build/tests/kwin_input
 
 work=$(mktemp -d)
 started=()
+session_pids=()
 stop_all() {
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}" "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-# The session's folders and bus, as the tests make them.
+# The session's folders and buses (scripts/session.sh), with the saver and the watcher in it.
 session() {
-    rm -rf "$work/s" && mkdir -p "$work/s"/{home,run,config/glib-2.0/settings,data,cache,saver}
-    chmod 700 "$work/s/run"
-    printf '[org/gnome/desktop/notifications]\nshow-banners=false\n' >"$work/s/config/glib-2.0/settings/keyfile"
+    start_session "$work/s"
+    mkdir -p "$work/s/saver"
     cp build/mosaicDrift build/mosaicDrift-idle "$work/s/saver/"
-    export HOME=$work/s/home XDG_RUNTIME_DIR=$work/s/run XDG_CONFIG_HOME=$work/s/config XDG_DATA_HOME=$work/s/data
-    export XDG_CACHE_HOME=$work/s/cache GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/s/bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/s/system-bus
-    unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_CURRENT_DESKTOP
-    dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --print-address >"$work/s/bus.out" 2>/dev/null &
-    started+=($!)
-    dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork --print-address >"$work/s/system.out" 2>/dev/null &
-    started+=($!)
-    until [ -s "$work/s/bus.out" ] && [ -s "$work/s/system.out" ]; do sleep 0.05; done
 }
 served() {
-    for _ in $(seq 200); do
-        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-            "string:$1" 2>/dev/null | grep -q true && return 0
-        sleep 0.1
-    done
-    echo "idle-bench: $1 never came" >&2
-    exit 1
+    session_serves "$1" || {
+        echo "idle-bench: $1 never came" >&2
+        exit 1
+    }
 }
 now() { date +%s.%N; }
 

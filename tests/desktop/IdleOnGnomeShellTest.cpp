@@ -2,7 +2,7 @@
 // of stand-ins for logind and upower: the mosaic covers the screen, a saver asked to stop while
 // the display sleeps ends within the second, and it keeps no shader cache.
 #include "IdleDesktop.h"
-#include "TileCheck.h"
+#include "e2e/TileCheck.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the desktop's lock ends it; a changed delay takes effect; a failing saver is said once; the
 // watcher stopped, killed or without its bus leaves no saver; no session to watch is said.
 #include "IdleDesktop.h"
-#include "TileCheck.h"
+#include "e2e/TileCheck.h"
 
 namespace {
 

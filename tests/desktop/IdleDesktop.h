@@ -4,9 +4,9 @@
 // by side, a home of the test's own, a session bus and the watcher's life; the desktops' servers,
 // stopped by process id; and their pictures.
 #include "../Process.h"
-#include "IdleDesktops.h"
-#include "TileCheck.h"
-#include "VirtualDisplay.h"
+#include "InstallWatcher.h"
+#include "e2e/TileCheck.h"
+#include "e2e/VirtualDisplay.h"
 
 #include <signal.h>
 

@@ -2,7 +2,7 @@
 
 #include "../Process.h"
 #include "TestBus.h"
-#include "VirtualDisplay.h"
+#include "e2e/VirtualDisplay.h"
 
 #include <signal.h>
 

@@ -3,9 +3,9 @@
 // compositor's idle daemon (swayidle) start it and, by the README's resume line, end it. Sway
 // and the programs around it run as the unprivileged user nobody when the test is root.
 #include "../Process.h"
-#include "IdleDesktops.h"
-#include "TileCheck.h"
-#include "VirtualDisplay.h"
+#include "InstallWatcher.h"
+#include "e2e/TileCheck.h"
+#include "e2e/VirtualDisplay.h"
 
 #include <signal.h>
 #include <sys/stat.h>

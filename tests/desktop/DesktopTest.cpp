@@ -4,8 +4,8 @@
 #include "../Process.h"
 #include "HostsWindow.h"
 #include "TestBus.h"
-#include "TileCheck.h"
-#include "VirtualDisplay.h"
+#include "e2e/TileCheck.h"
+#include "e2e/VirtualDisplay.h"
 
 #include <signal.h>
 #include <sys/stat.h>

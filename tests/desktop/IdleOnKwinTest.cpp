@@ -1,7 +1,7 @@
 // The idle watcher on KDE's KWin with a virtual output: KWin's ext_idle_notifier_v1, input
 // through its fake-input protocol, power management's holds and a window's idle inhibitor.
 #include "IdleDesktop.h"
-#include "TileCheck.h"
+#include "e2e/TileCheck.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "../FakeTools.h"
 #include "../Process.h"
 #include "launcher/DefaultConfig.h"
-#include "TileCheck.h"
-#include "VirtualDisplay.h"
+#include "e2e/TileCheck.h"
+#include "e2e/VirtualDisplay.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 // Mutter's remote desktop; gnome-session's inhibitors through a stand-in, reached by
 // org.freedesktop.ScreenSaver through the real gsd-screensaver-proxy; the display's sleep.
 #include "IdleDesktop.h"
-#include "TileCheck.h"
+#include "e2e/TileCheck.h"
 
 namespace {
 
