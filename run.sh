@@ -25,6 +25,5 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 source scripts/xvfb.sh
-trap stop_xvfb EXIT
 capture_saver build/mosaicDrift build/screenshot.png build/mosaicDrift-default-config
 echo "$PWD/build/screenshot.png"

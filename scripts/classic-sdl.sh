@@ -15,8 +15,8 @@ target=build/classic-sdl
 lib="$PWD/$target/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"
 if [ ! -e "$lib/libSDL-1.2.so.0" ]; then
     mkdir -p "$target"
-    download=$(mktemp -d)
-    trap 'rm -rf "$download"' EXIT
+    source scripts/at-exit.sh
+    scratch_folder download
     chmod 755 "$download"
     (cd "$download" && apt-get download -q libsdl1.2debian >&2) || {
         apt-get update -q >&2 && (cd "$download" && apt-get download -q libsdl1.2debian >&2)

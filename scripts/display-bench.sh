@@ -38,8 +38,8 @@ count_frames="$root/tests/e2e/frame_count.py"
 
 source scripts/xvfb.sh
 source scripts/session.sh
-work=$(mktemp -d)
-trap 'stop_xvfb; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+scratch_folder work
+at_exit wineserver -k
 classic=$(scripts/classic-sdl.sh)
 
 # The builds compared: "now" is this checkout as it stands; "before" the commit BEFORE names.

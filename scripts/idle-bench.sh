@@ -19,14 +19,15 @@ cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-id
 helper=$PWD/tests/desktop/session_helper.py
 kwin_input=$PWD/build/tests/kwin_input
 
-work=$(mktemp -d)
+source scripts/at-exit.sh
+scratch_folder work
 started=()
 session_pids=()
 stop_all() {
     for pid in "${started[@]}" "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
 }
-trap 'stop_all; rm -rf "$work"' EXIT
+at_exit stop_all
 
 # The session's folders and buses (scripts/session.sh), with the saver and the watcher in it.
 session() {

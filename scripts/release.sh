@@ -20,8 +20,8 @@ version=$(git show "$commit:CMakeLists.txt" | sed -n 's/^project(mosaicDrift VER
 [ -n "$version" ] || { echo "mosaicDrift: no version in CMakeLists.txt at $commit" >&2; exit 1; }
 name=mosaicDrift-$version
 dist=$PWD/dist
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source scripts/at-exit.sh
+scratch_folder scratch
 echo "mosaicDrift: release $version of $commit (time stamps $(date -d "@$SOURCE_DATE_EPOCH" -u +%FT%TZ))" >&2
 
 # The source: the commit's files, with the commit's time as every member's (git archive's way).

@@ -12,14 +12,10 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" x11-xserver-uti
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target mosaicDrift mosaicDrift-default-config
 
-work=$(mktemp -d "$PWD/build/screenshot.XXXXXX")
+scratch_folder work "$PWD/build/screenshot.XXXXXX"
 saver=""
-finish() {
-    [ -z "$saver" ] || kill "$saver" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap finish EXIT
+end_saver() { [ -z "$saver" ] || kill "$saver" 2>/dev/null || true; }
+at_exit end_saver
 cp build/mosaicDrift "$work/"
 build/mosaicDrift-default-config "$work/mosaicDrift.conf"
 unset WAYLAND_DISPLAY

@@ -1,7 +1,10 @@
-# Sourced: a virtual X server for the scripts and the tests on a machine without a display.
+# Sourced: a virtual X server for the scripts and the tests on a machine without a display. A
+# server started is stopped when the script ends, if nothing stopped it before (at-exit.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/at-exit.sh"
 
 # Starts Xvfb on a free display number of its own choosing and exports DISPLAY.
 start_xvfb() {
+    [ -n "${xvfb_stopped_at_exit:-}" ] || { at_exit stop_xvfb; xvfb_stopped_at_exit=1; }
     local width=$1 height=$2 fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"

@@ -33,7 +33,7 @@ dpkg_waiting() {
     return 1
 }
 
-work=$(mktemp -d /tmp/mosaicDrift-mate.XXXXXX)
+scratch_folder work /tmp/mosaicDrift-mate.XXXXXX
 chmod 755 "$work"
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 installed=""
@@ -43,10 +43,8 @@ cleanup() {
     [ -z "$host" ] || { kill "$host" 2>/dev/null || true; wait "$host" 2>/dev/null || true; }
     [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
     [ -z "$installed" ] || dpkg_waiting -r mosaicdrift >/dev/null 2>&1 || true
-    stop_xvfb
-    rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
 deb=$(ls "$work"/mosaicdrift_*.deb)

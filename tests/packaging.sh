@@ -13,11 +13,13 @@ source=$1
 build=$2
 # The unprivileged user runs what lies here: a scratch folder in the system's /tmp, which any
 # user may enter, wherever the checkout and the build lie.
-work=$(mktemp -d /tmp/mosaicDrift-packaging.XXXXXX)
+source "$source/scripts/at-exit.sh"
+scratch_folder work /tmp/mosaicDrift-packaging.XXXXXX
 # The saver a check started, stopped by its process id whatever happens: one left running would
 # count among the next test's savers.
 saver=""
-trap '[ -z "$saver" ] || kill -KILL "$saver" 2>/dev/null || true; rm -rf "$work"' EXIT
+end_saver() { [ -z "$saver" ] || kill -KILL "$saver" 2>/dev/null || true; }
+at_exit end_saver
 fail() { echo "packaging: $*" >&2; exit 1; }
 
 manual=$build/package/mosaicDrift.6

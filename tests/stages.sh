@@ -5,8 +5,8 @@
 # manager, which must be let finish; then a stage fails, or the script is told to stop.
 set -euo pipefail
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$source_dir/scripts/at-exit.sh"
+scratch_folder work
 fail() { echo "stages: $*" >&2; exit 1; }
 
 # A package manager that takes a moment and must not be cut short.

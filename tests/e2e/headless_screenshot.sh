@@ -6,9 +6,8 @@ set -euo pipefail
 source_dir=$1
 program=$2
 default_config=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/headless.XXXXXX")
 source "$source_dir/scripts/xvfb.sh"
-trap 'stop_xvfb; rm -rf "$work"' EXIT
+scratch_folder work "${TMPDIR:-/tmp}/headless.XXXXXX"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 cp "$program" "$work/mosaicDrift"

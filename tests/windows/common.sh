@@ -12,9 +12,9 @@ as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 # the test's own `extra_cleanup` ends. `fail` says what failed, after LABEL.
 begin_windows_test() {
     test_label=$1
-    work=$(mktemp -d "/tmp/mosaicDrift-$test_label.XXXXXX")
+    scratch_folder work "/tmp/mosaicDrift-$test_label.XXXXXX"
     chmod 755 "$work"
-    trap end_windows_test EXIT
+    at_exit end_windows_test
     # A wine server left by an earlier test, started without this display, would keep the
     # programs that join it from showing windows.
     wineserver -k 2>/dev/null || true
@@ -24,7 +24,6 @@ end_windows_test() {
     wineserver -k 2>/dev/null || true
     ! declare -F extra_cleanup >/dev/null || extra_cleanup
     stop_xvfb
-    rm -rf "$work"
 }
 fail() { echo "$test_label: $*" >&2; exit 1; }
 

@@ -11,7 +11,7 @@ build=$2
 source "$source_dir/tests/windows/common.sh"
 test_label="windows monitors"
 
-work=$(mktemp -d /tmp/mosaicDrift-monitors.XXXXXX)
+scratch_folder work /tmp/mosaicDrift-monitors.XXXXXX
 chmod 755 "$work"
 # A prefix, not a function: a program started in the background through it is the process that
 # $! names, which the cleanup can end.
@@ -21,9 +21,8 @@ compositor=""
 cleanup() {
     "${as_user[@]}" env WINEPREFIX="$work/home/wine" wineserver -k 2>/dev/null || true
     [ -z "$compositor" ] || { kill "$compositor" 2>/dev/null || true; wait "$compositor" 2>/dev/null || true; }
-    rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 mkdir -p "$work/run" "$work/home" "$work/saver"
 chmod 700 "$work/run"

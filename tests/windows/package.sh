@@ -13,7 +13,6 @@
 set -euo pipefail
 build=$1
 source_dir=$2
-work=$(mktemp -d "$build/package-test.XXXXXX")
 # What the installers may have left when a check failed goes with the test, so that the next
 # run starts from a prefix without it.
 take_back_installs() {
@@ -28,8 +27,8 @@ take_back_installs() {
     done
     wineserver -k 2>/dev/null || true
 }
-trap 'take_back_installs; stop_xvfb; rm -rf "$work"' EXIT
 source "$source_dir/tests/windows/common.sh"
+scratch_folder work "$build/package-test.XXXXXX"
 test_label="windows package"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 version=$(sed -n 's/^project(mosaicDrift VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
@@ -118,6 +117,7 @@ ours_in_system_folders() {
 # the programs that join it from showing windows).
 wineserver -k 2>/dev/null || true
 start_xvfb 1024 768
+at_exit take_back_installs
 [ -z "$(ours_in_system_folders)" ] || fail "the prefix holds files of ours before any install: $(ours_in_system_folders)"
 
 echo "== for the user alone: /S"

@@ -7,11 +7,7 @@ source_dir=$1
 build=$2
 source "$source_dir/scripts/xvfb.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
-end() {
-    wineserver -k 2>/dev/null || true
-    stop_xvfb
-}
-trap end EXIT
+at_exit wineserver -k
 wineserver -k 2>/dev/null || true
 start_xvfb 1024 768
 "$source_dir/scripts/wine-run.sh" "$build/tests/windows/unit_tests.exe"
