@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     if (argc > 1) {
         std::cerr << "usage: mosaicDrift-idle\n"
                      "Starts mosaicDrift when the session has been idle for idleDelay seconds (set in\n"
-                     "mosaicDrift's configuration, which mosaicDrift /c opens; 300 without it)."
+                     "mosaicDrift's configuration, which mosaicDrift /c opens; without it, 300, or one\n"
+                     "minute before the desktop blanks the screen when that comes sooner, never less than 60)."
                   << std::endl;
         return 1;
     }
