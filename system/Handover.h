@@ -40,19 +40,9 @@ inline constexpr const char* fullScreenDisplayVariable = "SDL_VIDEO_FULLSCREEN_D
 inline constexpr const char* highDpiVariable = "SDL12COMPAT_HIGHDPI";
 inline constexpr const char* windowPositionVariable = "SDL_VIDEO_WINDOW_POS";
 
-// The table above, for what lists the variables.
-struct Variable {
-    const char* name;
-    const char* writer;
-    const char* reader;
-};
-inline constexpr Variable variables[] = {
-    {monitorVariable, "the leader", "the saver"},
-    {hostWindowVariable, "XScreenSaver, the leader on X11", "the saver"},
-    {fullScreenDisplayVariable, "the leader on Wayland", "the saver's runtime"},
-    {highDpiVariable, "the leader on Wayland", "the saver's runtime"},
-    {windowPositionVariable, "the leader on Windows", "the saver's runtime"},
-};
+// Every variable of the table above, for what lists them.
+inline constexpr const char* variables[] = {monitorVariable, hostWindowVariable, fullScreenDisplayVariable,
+                                            highDpiVariable, windowPositionVariable};
 
 // A variable and its value, as a process is started with it.
 using Setting = std::pair<std::string, std::string>;
@@ -87,16 +77,17 @@ bool readField(std::string_view& rest, Number& number, bool last)
     return true;
 }
 
-// A whole decimal number that is the whole text.
+// A whole decimal number that is the whole text; nothing for no text.
+template <typename Number>
+std::optional<Number> readNumber(std::string_view rest)
+{
+    Number number{};
+    return readField(rest, number, true) ? std::optional<Number>(number) : std::nullopt;
+}
 template <typename Number>
 std::optional<Number> readNumber(const char* text)
 {
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    std::string_view rest = text;
-    Number number{};
-    return readField(rest, number, true) ? std::optional<Number>(number) : std::nullopt;
+    return text == nullptr ? std::nullopt : readNumber<Number>(std::string_view(text));
 }
 
 }
@@ -190,10 +181,8 @@ inline std::optional<std::pair<int, int>> readWindowPosition(const char* text)
     if (comma == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string x(whole.substr(0, comma));
-    const std::string y(whole.substr(comma + 1));
-    const std::optional<int> left = detail::readNumber<int>(x.c_str());
-    const std::optional<int> top = detail::readNumber<int>(y.c_str());
+    const std::optional<int> left = detail::readNumber<int>(whole.substr(0, comma));
+    const std::optional<int> top = detail::readNumber<int>(whole.substr(comma + 1));
     return left && top ? std::optional<std::pair<int, int>>({*left, *top}) : std::nullopt;
 }
 

@@ -16,8 +16,8 @@ using namespace handover;
 TEST(Handover, EachVariableIsNamedOnceAndWrittenUnderItsName)
 {
     std::set<std::string> names;
-    for (const Variable& variable : variables) {
-        EXPECT_TRUE(names.insert(variable.name).second) << variable.name;
+    for (const char* name : variables) {
+        EXPECT_TRUE(names.insert(name).second) << name;
     }
     EXPECT_EQ(names, (std::set<std::string>{monitorVariable, hostWindowVariable, fullScreenDisplayVariable,
                                             highDpiVariable, windowPositionVariable}));
