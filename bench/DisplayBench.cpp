@@ -1,9 +1,11 @@
 // The saver's frames on a real display, as a host runs them: frames per second, and the CPU
 // time each presented frame costs the saver and the display server (the X server, or the Wayland
 // compositor) together. Run by scripts/display-bench.sh, which starts the servers and tries the
-// runtime settings.
+// runtime settings. The saver covers the display's first monitor, as a host's start on a display
+// of one monitor does.
 //
 //   display_bench CONFIG SECONDS [DISPLAY-SERVER-PID]
+#include "group/Monitors.h"
 #include "saver/ScreenSaver.h"
 
 #include <sys/resource.h>
@@ -49,7 +51,10 @@ int main(int argc, char** argv)
     }
     const double seconds = std::atof(argv[2]);
     const std::string server = argc > 3 ? argv[3] : "";
-    ScreenSaver saver(argv[1]);
+    const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay();
+    const std::optional<MonitorShare> share =
+        monitors ? std::optional<MonitorShare>({0, monitors->list().front()}) : std::nullopt;
+    ScreenSaver saver(argv[1], std::nullopt, share);
     for (int warmUp = 0; warmUp < 20; ++warmUp) {
         saver.frame();
     }

@@ -16,7 +16,7 @@ inline handover::Setting followerSetting(const Follower& follower)
 {
     const Monitor& place = follower.share.monitor;
     return handover::monitorSetting(
-        {follower.leader, follower.share.index, place.x, place.y, place.width, place.height});
+        {follower.leader, follower.share.index, place.x, place.y, place.width, place.height, follower.share.drawScale});
 }
 
 // The follower a value of MOSAICDRIFT_MONITOR describes, or nothing for any other text.
@@ -33,5 +33,6 @@ inline std::optional<Follower> readFollower(const char* text)
     follower.share.monitor.y = given->y;
     follower.share.monitor.width = given->width;
     follower.share.monitor.height = given->height;
+    follower.share.drawScale = given->scale;
     return follower;
 }

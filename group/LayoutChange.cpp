@@ -1,6 +1,7 @@
 #include "group/LayoutChange.h"
 
 #include <algorithm>
+#include <cmath>
 
 LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Monitor>& after)
 {
@@ -29,6 +30,27 @@ LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Moni
 LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen)
 {
     return screen && !screen->sameRectangle(monitor) ? LoneSaver::InCover : LoneSaver::FullScreen;
+}
+
+SaverScreen saverScreen(int xRes, int yRes, std::string_view driver, const std::optional<MonitorShare>& share,
+                        const std::optional<WindowSize>& host)
+{
+    using Window = SaverScreen::Window;
+    if (host) {
+        return {Window::InHost, host->width, host->height};
+    }
+    // SDL 1.2 names its Windows drivers windib and directx; the runtime on SDL2 calls its own
+    // windows.
+    const bool windows = driver == "windib" || driver == "directx" || driver == "windows";
+    const bool listsMonitors = windows || driver == "x11" || driver == "wayland";
+    if (!share || !listsMonitors) {
+        return {Window::FullScreen, xRes, yRes};
+    }
+    const Monitor& monitor = share->monitor;
+    const auto own = [&](int layout) {
+        return static_cast<int>(std::lround(static_cast<double>(layout) * share->drawScale));
+    };
+    return {windows ? Window::Frameless : Window::FullScreen, own(monitor.width), own(monitor.height)};
 }
 
 bool drawsAtItsScale(const std::vector<Monitor>& monitors, std::size_t index)

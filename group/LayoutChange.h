@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // What the savers do when the monitors change from `before` to `after`: the saver of each
@@ -47,6 +48,33 @@ LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector
 // a window of the saver's own over it.
 enum class LoneSaver { FullScreen, InCover };
 LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen);
+
+// How a saver opens its screen, and at what size: in a host's window (a host's own, or the
+// leader's cover of a monitor on X11) at the window's size; over its monitor at the monitor's own
+// size in its own pixels (the layout's size times the scale its runtime draws at), so that rows x
+// cols tiles fill it edge to edge whatever the settings say; or, where the video driver offers no
+// monitor to size by (the dummy driver, any driver without a monitor list), full screen at the
+// configured xRes x yRes, 0 being the runtime's choice. No monitor's mode is ever changed: on X11
+// and Wayland a full-screen window at the monitor's current size sets no mode (the classic runtime
+// switches only to another size, the default one shows every full screen at the desktop's),
+// while Windows' video library changes the display's settings for any full screen, so there a
+// window without a frame covers the monitor instead.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const WindowSize&) const = default;
+};
+struct SaverScreen {
+    enum class Window { InHost, FullScreen, Frameless };
+    Window window = Window::FullScreen;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const SaverScreen&) const = default;
+};
+SaverScreen saverScreen(int xRes, int yRes, std::string_view driver, const std::optional<MonitorShare>& share,
+                        const std::optional<WindowSize>& host);
 
 // Whether the saver of monitors[index] draws at its output's own scale (HiDPI-aware), or at the
 // layout's pixels, which the compositor scales. The video library (SDL 2.26 on Wayland) starts a

@@ -55,7 +55,7 @@ bool Leader::start(const MonitorPlace& place)
     if (place.window) {
         environment.push_back(handover::hostWindowSetting(*place.window));
     }
-    environment.push_back(followerSetting({processes.ownId(), {number, place.monitor}}));
+    environment.push_back(followerSetting({processes.ownId(), {number, place.monitor, place.drawScale}}));
     const Processes::Started started = processes.start(file, arguments, environment);
     if (started.process < 0) {
         err << "mosaicDrift: cannot start " << file << " for monitor " << number + 1 << ": " << started.failure

@@ -26,26 +26,24 @@ struct Monitor {
     }
 };
 
-// How a monitor's saver shows: full screen where its place says (on Wayland; on X11 it draws in
-// the leader's window over the monitor), or as a window without a frame over the monitor (on
-// Windows, whose video library sets the primary monitor's mode only); or, as the display's only
-// saver, full screen at the configured size, where a size of 0 is the monitor's own.
-enum class MonitorWindow { FullScreen, Frameless, Alone };
-
-// One monitor's share of the savers: its number among them (from 0), its rectangle, and how
-// its saver shows there.
+// One monitor's share of the savers: its number among them (from 0), its rectangle, which its
+// saver covers (see saverScreen in group/LayoutChange.h for how), and how many of the monitor's
+// own pixels its saver's runtime draws for one of the layout's (MonitorPlace::drawScale).
 struct MonitorShare {
     int index = 0;
     Monitor monitor;
-    MonitorWindow window = MonitorWindow::FullScreen;
+    float drawScale = 1.0f;
 };
 
 // What the saver of one monitor is started with: the variables that put its runtime there (see
-// system/Handover.h), the size it draws at, and on X11 the window over the monitor it draws in.
+// system/Handover.h), the monitor as the layout has it, on X11 the window over the monitor it
+// draws in, and how many of the monitor's own pixels its runtime draws for one of the layout's
+// (on Wayland the output's scale where the runtime draws at it; 1 elsewhere).
 struct MonitorPlace {
     std::vector<std::pair<std::string, std::string>> environment;
     Monitor monitor;
     std::optional<unsigned long> window = std::nullopt;
+    float drawScale = 1.0f;
 };
 
 // The monitors of the display that the saver would show on, as the platform numbers them, for
@@ -69,8 +67,12 @@ public:
     virtual bool claim() { return true; }
     // Lets the next standalone start have the display, while this one's savers are still ending.
     virtual void release() {}
-    // Makes the monitor list()[index] ready for its saver and says what that saver is started with.
-    virtual MonitorPlace cover(std::size_t index) = 0;
+    // What the saver of the monitor list()[index] is started with to show there on its own: the
+    // settings that put its runtime there (Wayland's output and scale, Windows' window position).
+    virtual MonitorPlace place(std::size_t index) const { return {{}, list()[index]}; }
+    // Makes the monitor list()[index] ready for its saver and says what that saver is started
+    // with: its place, and on X11 a window of this process's own over the monitor to draw in.
+    virtual MonitorPlace cover(std::size_t index) { return place(index); }
     // Takes back what cover put over a monitor that is gone or has changed.
     virtual void uncover(const Monitor&) {}
     // Once the covers are up: takes the keyboard and the pointer, where covers need it.

@@ -15,10 +15,13 @@
 #include "system/System.h"
 #include "system/Utf8Path.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,26 +129,57 @@ int runOnMonitor(const std::string& read, const MonitorShare& share, const std::
     return 1;
 }
 
-// The saver of a display of one monitor, in this process, as it always was: it hears news of the
-// layout now and then and, once there is more than one monitor, gives its screen up so that
-// this process can lead a saver on each. True when it did. A monitor that is only a part of the
-// screen is covered where it is, and the saver draws in that cover, as it would in a host's.
+// Sets the runtime's settings of a place on this process, as a leader sets them on a saver it
+// starts, for as long as the object lives; then gives each variable back its value from before,
+// so that a leader this process becomes still tells the user's settings from its own.
+class RuntimeSettings {
+public:
+    explicit RuntimeSettings(const std::vector<handover::Setting>& settings)
+    {
+        for (const auto& [name, value] : settings) {
+            const char* before = std::getenv(name.c_str());
+            kept.push_back({name, before != nullptr ? std::optional<std::string>(before) : std::nullopt});
+            setEnvironment(name, value, Overwrite::Yes);
+        }
+    }
+    ~RuntimeSettings()
+    {
+        for (const auto& [name, before] : kept) {
+            if (before) {
+                setEnvironment(name, *before, Overwrite::Yes);
+            } else {
+                unsetEnvironment(name);
+            }
+        }
+    }
+    RuntimeSettings(const RuntimeSettings&) = delete;
+    RuntimeSettings& operator=(const RuntimeSettings&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+};
+
+// The saver of a display of one monitor, in this process, as it always was: it covers the
+// monitor at its own size, hears news of the layout now and then and, once there is more than one
+// monitor, gives its screen up so that this process can lead a saver on each. True when it did.
+// A monitor that is only a part of the screen is covered where it is, and the saver draws in that
+// cover, as it would in a host's.
 bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
 {
     const Monitor monitor = monitors.list().front();
     const bool covered = loneSaver(monitor, monitors.screen()) == LoneSaver::InCover;
+    const MonitorPlace place = covered ? monitors.cover(0) : monitors.place(0);
     // The saver draws in the cover as it would in a host's window (only X11 covers a part of the
     // screen, and its place holds the window alone).
     std::optional<std::string> cover;
-    if (covered) {
-        if (const std::optional<unsigned long> window = monitors.cover(0).window) {
-            cover = handover::hostWindowSetting(*window).second;
-        }
+    if (place.window) {
+        cover = handover::hostWindowSetting(*place.window).second;
         monitors.holdInput();
     }
     bool handedOver = false;
     {
-        ScreenSaver saver(read, cover, MonitorShare{0, monitor, MonitorWindow::Alone});
+        const RuntimeSettings runtime(place.environment);
+        ScreenSaver saver(read, cover, MonitorShare{0, monitor, place.drawScale});
         bool news = false;
         handedOver = saver.runUntil([&] {
             const Monitors::Heard heard = monitors.listen();

@@ -1,6 +1,7 @@
 #include "saver/ScreenSaver.h"
 
 #include "group/DisplayCheck.h"
+#include "group/LayoutChange.h"
 #include "surface/SdlSurface.h"
 #include "system/System.h"
 
@@ -25,26 +26,17 @@ constexpr int recolouringsBetweenLooks = 1 << 20;
 // much per monitor, so that no two monitors show the same colours.
 constexpr std::uint32_t seedStepPerMonitor = 0x9E3779B9u;
 
-// In a host's window the mode is the window's size; on one of several monitors, the monitor's;
-// otherwise the configured size, full screen, where a size of 0 is the only monitor's own when
-// it is known (the runtimes would choose another: sdl12-compat a window of one pixel).
+// Where and at what size the screen opens is saverScreen's decision, once SDL knows its driver.
 std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindow* host,
                                        const std::optional<MonitorShare>& share)
 {
-    if (host != nullptr) {
-        return std::make_unique<SdlSurface>(host->width(), host->height(), settings.bpp, SdlSurface::Mode::Windowed);
-    }
-    if (share && share->window == MonitorWindow::Alone) {
-        const int width = settings.xRes == 0 ? share->monitor.width : settings.xRes;
-        const int height = settings.yRes == 0 ? share->monitor.height : settings.yRes;
-        return std::make_unique<SdlSurface>(width, height, settings.bpp, SdlSurface::Mode::FullScreen);
-    }
-    if (share) {
-        const SdlSurface::Mode mode =
-            share->window == MonitorWindow::Frameless ? SdlSurface::Mode::Frameless : SdlSurface::Mode::FullScreen;
-        return std::make_unique<SdlSurface>(share->monitor.width, share->monitor.height, settings.bpp, mode);
-    }
-    return std::make_unique<SdlSurface>(settings.xRes, settings.yRes, settings.bpp, SdlSurface::Mode::FullScreen);
+    const std::optional<WindowSize> hostSize =
+        host != nullptr ? std::optional<WindowSize>({host->width(), host->height()}) : std::nullopt;
+    const SaverScreen screen = saverScreen(settings.xRes, settings.yRes, videoDriver(), share, hostSize);
+    const SdlSurface::Mode mode = screen.window == SaverScreen::Window::InHost      ? SdlSurface::Mode::Windowed
+                                  : screen.window == SaverScreen::Window::Frameless ? SdlSurface::Mode::Frameless
+                                                                                    : SdlSurface::Mode::FullScreen;
+    return std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode);
 }
 
 std::uint32_t seedFor(const std::optional<MonitorShare>& share)

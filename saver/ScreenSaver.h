@@ -40,9 +40,10 @@ class ScreenSaver {
 public:
     // Throws what readSettings throws, before SDL is started, then what HostWindow::named throws.
     // In the window a host named (`hostWindow`, as XSCREENSAVER_WINDOW names it), the saver
-    // draws at the window's size. On one of several monitors, the saver draws at the monitor's
-    // size instead of the configured one, in colours of its own; as the only monitor's saver, at
-    // the configured size, or the monitor's where that is 0.
+    // draws at the window's size. Given its `share` of the monitors, it covers that monitor at the
+    // monitor's own size instead of the configured one, in colours of its own (by the number of
+    // its share); without one, or on a video driver that offers no monitors, it opens the
+    // configured size (group/LayoutChange.h, saverScreen).
     explicit ScreenSaver(const std::string& configPath, const std::optional<std::string>& hostWindow = std::nullopt,
                          const std::optional<MonitorShare>& share = std::nullopt);
     ~ScreenSaver();
@@ -83,7 +84,7 @@ private:
     bool running = true;
     ConfigFile config;
     Settings settings;
-    // Where the saver draws: a host's window at its size, or a full-screen mode of the settings.
+    // A host's window the saver draws in, at its size.
     std::optional<HostWindow> host;
     SdlVideo video;
     StopSignals stopSignals;

@@ -4,8 +4,9 @@
 # scratch worktree under build/bench-before):
 #
 #   frames     the saver's frames on one screen of 1024 x 768, 1920 x 1080 and 3840 x 2160
-#              (64 x 48 tiles): frames per second, and the CPU of the saver and the X server per
-#              frame and per second
+#              (64 x 48 tiles), configured at the screen's size and, on the larger two, at the
+#              default file's 1024 x 768: frames per second, and the CPU of the saver and the X
+#              server per frame and per second
 #   wine       the Windows screen saver under wine at 1024 x 768: frames per second (the X
 #              server's news of drawing, tests/e2e/frame_count.py) and the CPU per second of the
 #              saver, the wine server and the X server (scripts/windows.sh builds it)
@@ -84,15 +85,19 @@ cpu_ticks() {
 per_second() { awk -v ticks="$1" -v tick="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", ticks / tick / s }'; }
 
 frames_section() {
-    local size width height runtime build
+    local size width height configurations configured runtime build
     for size in 1024x768 1920x1080 3840x2160; do
         width=${size%x*} height=${size#*x}
         start_xvfb "$width" "$height"
-        configure "$width" "$height"
-        for runtime in default classic; do
-            for build in "${builds[@]}"; do
-                printf '%-10s %-8s %-8s' "$size" "$runtime" "$build"
-                env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
+        configurations=("$size")
+        [ "$size" = 1024x768 ] || configurations+=(1024x768)
+        for configured in "${configurations[@]}"; do
+            configure "${configured%x*}" "${configured#*x}"
+            for runtime in default classic; do
+                for build in "${builds[@]}"; do
+                    printf '%-10s %-19s %-8s %-8s' "$size" "configured $configured" "$runtime" "$build"
+                    env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
+                done
             done
         done
         stop_xvfb

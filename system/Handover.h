@@ -6,8 +6,10 @@
 //
 //   variable                      carries                             written by                 read by
 //   MOSAICDRIFT_MONITOR           the leader's process id, the        the leader, for each       the saver, at its
-//                                 monitor's number and rectangle:     monitor's saver            entry (followLeader)
-//                                 "LEADER INDEX X Y WIDTH HEIGHT"     (group/Leader.cpp)
+//                                 monitor's number and rectangle,     monitor's saver            entry (followLeader)
+//                                 and the scale its saver draws at:   (group/Leader.cpp)
+//                                 "LEADER INDEX X Y WIDTH HEIGHT
+//                                 SCALE"
 //   XSCREENSAVER_WINDOW           the window to draw in, decimal      XScreenSaver; the leader   the saver, once, at
 //                                 or 0x hex                           on X11, for each           its entry (launcher/
 //                                                                     monitor's cover            RunCommand.cpp)
@@ -15,12 +17,16 @@
 //                                 its index from 0                                               (SDL)
 //   SDL12COMPAT_HIGHDPI           1 to draw in the output's own       the leader on Wayland,     the saver's runtime
 //                                 pixels, 0 in the layout's           unless the user set it     (sdl12-compat)
+//   SDL_RENDER_DRIVER             "opengl" for a saver that draws     the leader on Wayland,     the saver's runtime
+//                                 at a scale other than 1             unless the user set it     (SDL2)
 //   SDL_VIDEO_WINDOW_POS          the monitor's corner, "X,Y"         the leader on Windows      the saver's runtime
 //
-// Each saver also sets, on itself and for its video library's own sake, where that library starts
-// (SdlVideo, saver/ScreenSaver.cpp), and only when the user has not: SDL_VIDEO_ALLOW_SCREENSAVER,
-// DBUS_SESSION_BUS_ADDRESS, SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER, MESA_SHADER_CACHE_DISABLE,
-// SDL_FRAMEBUFFER_ACCELERATION; and, in a host's window, SDL_WINDOWID.
+// A saver that shows alone on its monitor sets the leader's variables of its monitor on itself,
+// for its runtime, while it runs. Each saver also sets, on itself and for its video library's own
+// sake, where that library starts (SdlVideo, saver/ScreenSaver.cpp), and only when the user has
+// not: SDL_VIDEO_ALLOW_SCREENSAVER, DBUS_SESSION_BUS_ADDRESS, SDL12COMPAT_SYNC_TO_VBLANK,
+// SDL_RENDER_DRIVER, MESA_SHADER_CACHE_DISABLE, SDL_FRAMEBUFFER_ACCELERATION; and, in a host's
+// window, SDL_WINDOWID.
 //
 // Each variable's value is made by its writer below and read by its reader, the runtime's as the
 // runtime reads it; tests/system/HandoverTest.cpp holds each pair together.
@@ -38,11 +44,12 @@ inline constexpr const char* monitorVariable = "MOSAICDRIFT_MONITOR";
 inline constexpr const char* hostWindowVariable = "XSCREENSAVER_WINDOW";
 inline constexpr const char* fullScreenDisplayVariable = "SDL_VIDEO_FULLSCREEN_DISPLAY";
 inline constexpr const char* highDpiVariable = "SDL12COMPAT_HIGHDPI";
+inline constexpr const char* renderDriverVariable = "SDL_RENDER_DRIVER";
 inline constexpr const char* windowPositionVariable = "SDL_VIDEO_WINDOW_POS";
 
 // Every variable of the table above, for what lists them.
-inline constexpr const char* variables[] = {monitorVariable, hostWindowVariable, fullScreenDisplayVariable,
-                                            highDpiVariable, windowPositionVariable};
+inline constexpr const char* variables[] = {monitorVariable, hostWindowVariable,   fullScreenDisplayVariable,
+                                            highDpiVariable, renderDriverVariable, windowPositionVariable};
 
 // A variable and its value, as a process is started with it.
 using Setting = std::pair<std::string, std::string>;
@@ -55,13 +62,16 @@ struct MonitorOfLeader {
     int y = 0;
     int width = 0;
     int height = 0;
+    // How many of the monitor's own pixels its saver draws for one of the layout's.
+    float scale = 1.0f;
 
     bool operator==(const MonitorOfLeader&) const = default;
 };
 
 namespace detail {
 
-// Reads one whole number up to the next space (to the end, for the last field).
+// Reads one number up to the next space (to the end, for the last field): a whole decimal number,
+// or for a floating-point Number a decimal fraction.
 template <typename Number>
 bool readField(std::string_view& rest, Number& number, bool last)
 {
@@ -92,15 +102,19 @@ std::optional<Number> readNumber(const char* text)
 
 }
 
+// The scale is written in the fewest digits that read back as the same float.
 inline Setting monitorSetting(const MonitorOfLeader& monitor)
 {
+    char scale[32];
+    const auto written = std::to_chars(scale, scale + sizeof scale, monitor.scale);
     return {monitorVariable, std::to_string(monitor.leader) + " " + std::to_string(monitor.index) + " " +
                                  std::to_string(monitor.x) + " " + std::to_string(monitor.y) + " " +
-                                 std::to_string(monitor.width) + " " + std::to_string(monitor.height)};
+                                 std::to_string(monitor.width) + " " + std::to_string(monitor.height) + " " +
+                                 std::string(scale, written.ptr)};
 }
 
 // The monitor a value describes, or nothing for any other text (none, too, for a leader, a
-// number or a size that cannot be).
+// number, a size or a scale that cannot be).
 inline std::optional<MonitorOfLeader> readMonitor(const char* text)
 {
     if (text == nullptr) {
@@ -111,8 +125,9 @@ inline std::optional<MonitorOfLeader> readMonitor(const char* text)
     using detail::readField;
     if (!readField(rest, monitor.leader, false) || !readField(rest, monitor.index, false) ||
         !readField(rest, monitor.x, false) || !readField(rest, monitor.y, false) ||
-        !readField(rest, monitor.width, false) || !readField(rest, monitor.height, true) || monitor.leader <= 0 ||
-        monitor.index < 0 || monitor.width <= 0 || monitor.height <= 0) {
+        !readField(rest, monitor.width, false) || !readField(rest, monitor.height, false) ||
+        !readField(rest, monitor.scale, true) || monitor.leader <= 0 || monitor.index < 0 || monitor.width <= 0 ||
+        monitor.height <= 0 || !(monitor.scale >= 1.0f && monitor.scale <= 16.0f)) {
         return std::nullopt;
     }
     return monitor;
@@ -164,6 +179,9 @@ inline std::optional<bool> readHighDpi(const char* text)
     const std::optional<int> value = detail::readNumber<int>(text);
     return value && (*value == 0 || *value == 1) ? std::optional<bool>(*value == 1) : std::nullopt;
 }
+
+// The renderer that draws a window aware of scales at the output's own pixels.
+inline Setting scaledRenderDriverSetting() { return {renderDriverVariable, "opengl"}; }
 
 inline Setting windowPositionSetting(int x, int y)
 {

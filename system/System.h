@@ -64,6 +64,8 @@ enum class Overwrite { No, Yes };
 // Sets an environment variable for this process and what it starts; with Overwrite::No, only
 // when it is not set already (a setting the user chose stays).
 void setEnvironment(const std::string& name, const std::string& value, Overwrite overwrite);
+// Removes an environment variable from this process and what it starts.
+void unsetEnvironment(const std::string& name);
 
 // A text with "\n" line ends as this platform's text files end their lines: unchanged here,
 // CR LF on Windows.

@@ -270,11 +270,24 @@ public:
     // The runtime numbers its displays in the order the compositor announces the outputs, as
     // this list does. Whether the saver draws at its output's scale is decided here, unless the
     // user decided it (SDL12COMPAT_HIGHDPI).
-    MonitorPlace cover(std::size_t index) override
+    // The only output's saver draws at the output's own pixels where its window is aware of
+    // scales: at the layout's size times the scale, through OpenGL's renderer unless the user chose
+    // another (the software renderer draws such a window at the layout's pixels, which the runtime
+    // then scales up). With several outputs every saver draws at the layout's size, which the
+    // compositor scales by the output's own factor: the video library shows a window larger than
+    // its output in the layout's units on the next output instead, and one that is made larger
+    // once it is full screen races the compositor's answer.
+    MonitorPlace place(std::size_t index) const override
     {
         MonitorPlace place{{handover::fullScreenDisplaySetting(index)}, list()[index]};
+        const std::optional<bool> chosen = handover::readHighDpi(std::getenv(handover::highDpiVariable));
+        const bool ownPixels = chosen.value_or(drawsAtItsScale(list(), index));
         if (std::getenv(handover::highDpiVariable) == nullptr) {
-            place.environment.push_back(handover::highDpiSetting(drawsAtItsScale(list(), index)));
+            place.environment.push_back(handover::highDpiSetting(ownPixels));
+        }
+        place.drawScale = ownPixels && list().size() == 1 ? place.monitor.scale : 1.0f;
+        if (place.drawScale != 1.0f && std::getenv(handover::renderDriverVariable) == nullptr) {
+            place.environment.push_back(handover::scaledRenderDriverSetting());
         }
         return place;
     }

@@ -85,7 +85,7 @@ void WindowsMonitors::release()
     }
 }
 
-MonitorPlace WindowsMonitors::cover(std::size_t index)
+MonitorPlace WindowsMonitors::place(std::size_t index) const
 {
     const Monitor& monitor = list()[index];
     return {{handover::windowPositionSetting(monitor.x, monitor.y)}, monitor};

@@ -18,7 +18,7 @@ public:
 
     bool claim() override;
     void release() override;
-    MonitorPlace cover(std::size_t index) override;
+    MonitorPlace place(std::size_t index) const override;
     Heard listen() override;
     bool refresh() override;
 

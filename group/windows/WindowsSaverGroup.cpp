@@ -19,10 +19,9 @@ std::unique_ptr<Processes> saverProcesses(const Monitors&)
 
 std::optional<MonitorShare> followLeader()
 {
-    std::optional<Follower> follower = readFollower(std::getenv(handover::monitorVariable));
+    const std::optional<Follower> follower = readFollower(std::getenv(handover::monitorVariable));
     if (!follower) {
         return std::nullopt;
     }
-    follower->share.window = MonitorWindow::Frameless;
     return follower->share;
 }

@@ -149,6 +149,8 @@ void setEnvironment(const std::string& name, const std::string& value, Overwrite
     setenv(name.c_str(), value.c_str(), overwrite == Overwrite::Yes ? 1 : 0);
 }
 
+void unsetEnvironment(const std::string& name) { unsetenv(name.c_str()); }
+
 std::string withPlatformLineEnds(std::string_view text) { return std::string(text); }
 
 namespace {

@@ -220,6 +220,9 @@ void setEnvironment(const std::string& name, const std::string& value, Overwrite
     _putenv_s(name.c_str(), value.c_str());
 }
 
+// An empty value removes the variable.
+void unsetEnvironment(const std::string& name) { _putenv_s(name.c_str(), ""); }
+
 // Text files here end their lines with CR LF.
 std::string withPlatformLineEnds(std::string_view text)
 {

@@ -6,6 +6,7 @@
 #include "InstallWatcher.h"
 #include "e2e/TileCheck.h"
 #include "e2e/VirtualDisplay.h"
+#include "launcher/DefaultConfig.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -628,6 +629,37 @@ TEST_F(OnOutputsThatScale, AnOutputScaledWhileItRunsIsCoveredAtItsNewScale)
     kill(saver.pid(), SIGTERM);
     const ProcessResult result = saver.wait(5s);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+// The default file's 1024 x 768 on an output of 1920 x 1080, at scale 1, 2 and 1.5: the one saver
+// fills the output at the output's own pixels, each tile one colour edge to edge, nothing scaled
+// by the runtime or the compositor.
+class OnALargerOutput : public OnSway, public testing::WithParamInterface<double> {
+protected:
+    OnALargerOutput() : OnSway({{1920, 1080, GetParam()}}, false)
+    {
+        writeFile(dir / "saver" / "mosaicDrift.conf", std::string(defaultConfigText));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Scales, OnALargerOutput, testing::Values(1.0, 2.0, 1.5),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return info.param == 1.0   ? std::string("One")
+                                    : info.param == 2.0 ? std::string("Two")
+                                                        : std::string("OneAndAHalf");
+                         });
+
+TEST_P(OnALargerOutput, TheDefaultFileFillsItAtItsOwnPixels)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+    ASSERT_TRUE(colourShows());
+    EXPECT_EQ(runningProgram(program()).size(), 1u);
+    VirtualDisplay::Picture shot;
+    EXPECT_TRUE(waitUntil(
+        10s, [&] { return tileFault(shot = screenshot(), 48, 64).empty(); }, 200ms))
+        << tileFault(shot, 48, 64);
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
 }
 
 // One output at the start is one saver in one process; a second created while it runs is

@@ -109,6 +109,71 @@ TEST(OnXServer, ASizeOf0IsTheMonitorsOwn)
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// The default file's 1024 x 768 on a larger screen, with a window manager and without one: the
+// mosaic fills the monitor at its own pixels, each tile one colour edge to edge where the rules
+// put it on the monitor's size, and the server's mode stays what it was before, during and after
+// the run, although the server offers a mode of 1024 x 768 that a runtime could switch to.
+struct LargerScreen {
+    const char* name;
+    int width, height;
+    bool windowManager;
+};
+
+void PrintTo(const LargerScreen& screen, std::ostream* out) { *out << screen.name; }
+
+class DefaultFile : public testing::TestWithParam<LargerScreen> {};
+
+INSTANTIATE_TEST_SUITE_P(OnXServer, DefaultFile,
+                         testing::Values(LargerScreen{"FullHdWithAWindowManager", 1920, 1080, true},
+                                         LargerScreen{"FullHdWithout", 1920, 1080, false},
+                                         LargerScreen{"UltraHdWithAWindowManager", 3840, 2160, true}),
+                         [](const testing::TestParamInfo<LargerScreen>& info) { return std::string(info.param.name); });
+
+TEST_P(DefaultFile, FillsTheMonitorAtItsOwnPixelsAndChangesNoMode)
+{
+    const LargerScreen screen = GetParam();
+    OnXServer x(screen.width, screen.height, std::string(defaultConfigText));
+    const auto mode = [&x] {
+        const std::string said = x.display.client({"xrandr", "--current"}).out;
+        const std::size_t current = said.find('*');
+        const std::size_t line = said.rfind('\n', current);
+        return current == std::string::npos ? said : said.substr(line + 1, current - line - 1);
+    };
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"xrandr", "--newmode", "small", "63.50", "1024", "1072", "1176", "1328", "768",
+                                   "771", "775", "798"},
+          {"xrandr", "--addmode", "screen", "small"}}) {
+        const ProcessResult added = x.display.client(command);
+        ASSERT_EQ(added.status, 0) << added.err;
+    }
+    const std::string before = mode();
+    ASSERT_NE(before.find(std::to_string(screen.width) + "x" + std::to_string(screen.height)), std::string::npos)
+        << before;
+    std::unique_ptr<Process> windowManager;
+    if (screen.windowManager) {
+        windowManager = std::make_unique<Process>(std::vector<std::string>{"openbox"},
+                                                  x.display.environment(x.dir / "home"), x.dir.path());
+        ASSERT_TRUE(waitUntil(
+            15s,
+            [&] {
+                return x.display.client({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                       std::string::npos;
+            },
+            50ms))
+            << "openbox did not start";
+    }
+    x.start();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    EXPECT_EQ(mode(), before) << "while it runs";
+    // A picture of a few hundred frames, in which most tiles have been coloured.
+    std::this_thread::sleep_for(1s);
+    expectTiles(x.display.screenshot(), 48, 64);
+    x.send({"xdotool", "key", "space"});
+    const ProcessResult result = x.saver->wait(5s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(mode(), before) << "after it ended";
+}
+
 // Frames at the display's pace on either runtime: the rate of the mode that shows the screen,
 // 60 a second where the mode tells none (the virtual server's own), and an absurdly slow one held
 // at 20, so that it neither races nor stalls. The count is the server's news of drawing, which a

@@ -81,6 +81,55 @@ TEST(LayoutChange, TheOnlyMonitorIsCoveredWhereItIs)
     }
 }
 
+// The screen a saver opens: a host's window at its size; over its monitor at the monitor's own
+// size in its own pixels whatever is configured (full screen on X11 and Wayland, a window without
+// a frame on Windows); at the configured size only where the driver offers no monitor to size by.
+TEST(LayoutChange, ASaverOpensItsMonitorAtTheMonitorsOwnSize)
+{
+    using Window = SaverScreen::Window;
+    const MonitorShare panel = {0, {0, 0, 1920, 1080, "DP-1"}};
+    const MonitorShare scaled = {1, {1920, 0, 960, 540, "HEADLESS-2", 2.0f}, 2.0f};
+    const MonitorShare scaledInTheLayout = {1, {1920, 0, 960, 540, "HEADLESS-2", 2.0f}, 1.0f};
+    const MonitorShare fractional = {0, {0, 0, 1280, 720, "HEADLESS-1", 1.5f}, 1.5f};
+    const WindowSize host = {640, 480};
+    struct Case {
+        const char* name;
+        int xRes, yRes;
+        const char* driver;
+        std::optional<MonitorShare> share;
+        std::optional<WindowSize> host;
+        SaverScreen screen;
+    };
+    const Case cases[] = {
+        {"X11: the default file on a larger panel", 1024, 768, "x11", panel, {}, {Window::FullScreen, 1920, 1080}},
+        {"X11: a size of 0", 0, 0, "x11", panel, {}, {Window::FullScreen, 1920, 1080}},
+        {"X11: larger than the panel", 3840, 2160, "x11", panel, {}, {Window::FullScreen, 1920, 1080}},
+        {"Wayland at scale 1", 1024, 768, "wayland", panel, {}, {Window::FullScreen, 1920, 1080}},
+        {"Wayland at scale 2", 1024, 768, "wayland", scaled, {}, {Window::FullScreen, 1920, 1080}},
+        {"Wayland at scale 1.5", 1024, 768, "wayland", fractional, {}, {Window::FullScreen, 1920, 1080}},
+        {"Wayland, drawn at the layout's pixels",
+         1024,
+         768,
+         "wayland",
+         scaledInTheLayout,
+         {},
+         {Window::FullScreen, 960, 540}},
+        {"Windows", 1024, 768, "windib", panel, {}, {Window::Frameless, 1920, 1080}},
+        {"Windows, SDL 1.2's DirectX driver", 1024, 768, "directx", panel, {}, {Window::Frameless, 1920, 1080}},
+        {"Windows, the runtime on SDL2", 1024, 768, "windows", panel, {}, {Window::Frameless, 1920, 1080}},
+        {"the dummy driver, given a monitor", 1024, 768, "dummy", panel, {}, {Window::FullScreen, 1024, 768}},
+        {"the dummy driver, 0", 0, 0, "dummy", std::nullopt, {}, {Window::FullScreen, 0, 0}},
+        {"a driver without monitors of its own", 800, 600, "fbcon", panel, {}, {Window::FullScreen, 800, 600}},
+        {"X11, no monitor to size by", 1024, 768, "x11", std::nullopt, {}, {Window::FullScreen, 1024, 768}},
+        {"a refused size stays what it is", -5, 768, "dummy", std::nullopt, {}, {Window::FullScreen, -5, 768}},
+        {"a host's window", 1024, 768, "x11", std::nullopt, host, {Window::InHost, 640, 480}},
+        {"the leader's cover of a monitor", 1024, 768, "x11", panel, host, {Window::InHost, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(saverScreen(c.xRes, c.yRes, c.driver, c.share, c.host), c.screen) << c.name;
+    }
+}
+
 }
 
 namespace {

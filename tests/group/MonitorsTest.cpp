@@ -14,7 +14,7 @@ namespace {
 // A saver started by a leader reads its share back as the leader wrote it.
 TEST(Monitors, AFollowerReadsItsShareBackAsTheLeaderWroteIt)
 {
-    const Follower written{4242, {3, {-1280, -200, 1280, 1024}}};
+    const Follower written{4242, {3, {-1280, -200, 1280, 1024}, 1.5f}};
     const handover::Setting setting = followerSetting(written);
     EXPECT_EQ(setting.first, handover::monitorVariable);
     const std::optional<Follower> read = readFollower(setting.second.c_str());
@@ -22,6 +22,7 @@ TEST(Monitors, AFollowerReadsItsShareBackAsTheLeaderWroteIt)
     EXPECT_EQ(read->leader, 4242);
     EXPECT_EQ(read->share.index, 3);
     EXPECT_EQ(read->share.monitor, (Monitor{-1280, -200, 1280, 1024}));
+    EXPECT_EQ(read->share.drawScale, 1.5f);
     EXPECT_FALSE(readFollower("4242 0 0 0 1024"));
 }
 

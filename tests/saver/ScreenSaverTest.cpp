@@ -76,31 +76,18 @@ TEST_F(ScreenSaverTest, SettingsReachTheScreenAndTheMosaic)
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
-// The only monitor's saver opens the configured size, full screen; a size of 0 there is the
-// monitor's own, each of the two on its own. One of several monitors' savers opens its monitor's.
-TEST_F(ScreenSaverTest, TheScreenIsTheConfiguredSizeOrTheMonitors)
+// On the dummy driver, which offers no monitors, the screen is the configured size, whether or
+// not the saver was given a monitor to cover; full screen.
+TEST_F(ScreenSaverTest, OnADriverWithoutMonitorsTheScreenIsTheConfiguredSize)
 {
-    struct Case {
-        const char* name;
-        const char* size;
-        MonitorWindow window;
-        int width;
-        int height;
-    };
-    const Case cases[] = {
-        {"configured", "xRes = 320\nyRes = 200\n", MonitorWindow::Alone, 320, 200},
-        {"both 0", "xRes = 0\nyRes = 0\n", MonitorWindow::Alone, 640, 480},
-        {"the width 0", "xRes = 0\nyRes = 200\n", MonitorWindow::Alone, 640, 200},
-        {"the height 0", "xRes = 320\nyRes = 0\n", MonitorWindow::Alone, 320, 480},
-        {"one of several monitors", "xRes = 320\nyRes = 200\n", MonitorWindow::FullScreen, 640, 480},
-    };
-    for (const Case& c : cases) {
-        ScreenSaver saver(configWith(std::string(c.size) + "bpp = 32\nrows = 8\ncols = 8\nspeed = 5\n"), std::nullopt,
-                          MonitorShare{0, {1024, 0, 640, 480, "right"}, c.window});
+    for (const std::optional<MonitorShare>& share :
+         {std::optional<MonitorShare>(), std::optional<MonitorShare>({0, {1024, 0, 640, 480, "right"}})}) {
+        ScreenSaver saver(configWith("xRes = 320\nyRes = 200\nbpp = 32\nrows = 8\ncols = 8\nspeed = 5\n"), std::nullopt,
+                          share);
         const SDL_Surface* screen = SDL_GetVideoSurface();
-        EXPECT_EQ(screen->w, c.width) << c.name;
-        EXPECT_EQ(screen->h, c.height) << c.name;
-        EXPECT_NE(screen->flags & SDL_FULLSCREEN, 0u) << c.name;
+        EXPECT_EQ(screen->w, 320) << share.has_value();
+        EXPECT_EQ(screen->h, 200) << share.has_value();
+        EXPECT_NE(screen->flags & SDL_FULLSCREEN, 0u) << share.has_value();
     }
 }
 

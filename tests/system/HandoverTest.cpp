@@ -20,20 +20,22 @@ TEST(Handover, EachVariableIsNamedOnceAndWrittenUnderItsName)
         EXPECT_TRUE(names.insert(name).second) << name;
     }
     EXPECT_EQ(names, (std::set<std::string>{monitorVariable, hostWindowVariable, fullScreenDisplayVariable,
-                                            highDpiVariable, windowPositionVariable}));
+                                            highDpiVariable, renderDriverVariable, windowPositionVariable}));
     EXPECT_EQ(monitorSetting({}).first, monitorVariable);
     EXPECT_EQ(hostWindowSetting(1).first, hostWindowVariable);
     EXPECT_EQ(fullScreenDisplaySetting(0).first, fullScreenDisplayVariable);
     EXPECT_EQ(highDpiSetting(true).first, highDpiVariable);
+    EXPECT_EQ(scaledRenderDriverSetting().first, renderDriverVariable);
     EXPECT_EQ(windowPositionSetting(0, 0).first, windowPositionVariable);
 }
 
-// The leader's process id and the monitor's number and rectangle, which may lie left of or above
-// the primary monitor.
+// The leader's process id, the monitor's number and rectangle, which may lie left of or above
+// the primary monitor, and the scale its saver draws at.
 TEST(Handover, TheMonitorReadsBackAsTheLeaderWroteIt)
 {
-    const MonitorOfLeader monitors[] = {
-        {4242, 3, -1280, -200, 1280, 1024}, {1, 0, 0, 0, 1, 1}, {99999, 12, 7680, 0, 3840, 2160}};
+    const MonitorOfLeader monitors[] = {{4242, 3, -1280, -200, 1280, 1024}, {1, 0, 0, 0, 1, 1},
+                                        {99999, 12, 7680, 0, 3840, 2160},   {7, 1, 960, 0, 960, 540, 2.0f},
+                                        {7, 1, 960, 0, 1280, 720, 1.5f},    {7, 1, 0, 0, 1229, 691, 1920.0f / 1229.0f}};
     for (const MonitorOfLeader& written : monitors) {
         EXPECT_EQ(readMonitor(monitorSetting(written).second.c_str()), written) << monitorSetting(written).second;
     }
@@ -43,18 +45,25 @@ TEST(Handover, TheMonitorReadsBackAsTheLeaderWroteIt)
         "",
         "4242",
         "4242 0 0 0 1024",
-        "4242 0 0 0 1024 768 1",
-        "0 0 0 0 10 10",
-        "-1 0 0 0 10 10",
-        "7 -1 0 0 10 10",
-        "7 0 0 0 0 768",
-        "7 0 0 0 1024 -768",
-        "7 0 0 0 1024 768 ",
-        " 7 0 0 0 1024 768",
-        "7  0 0 0 1024 768",
-        "7 0 0 0 1024 99999999999",
-        "7 0 0 0 1024 7x8",
-        "7 0 0 0 0x10 768",
+        "4242 0 0 0 1024 768",
+        "4242 0 0 0 1024 768 1 1",
+        "0 0 0 0 10 10 1",
+        "-1 0 0 0 10 10 1",
+        "7 -1 0 0 10 10 1",
+        "7 0 0 0 0 768 1",
+        "7 0 0 0 1024 -768 1",
+        "7 0 0 0 1024 768 1 ",
+        " 7 0 0 0 1024 768 1",
+        "7  0 0 0 1024 768 1",
+        "7 0 0 0 1024 99999999999 1",
+        "7 0 0 0 1024 7x8 1",
+        "7 0 0 0 0x10 768 1",
+        "7 0 0 0 1024 768 0",
+        "7 0 0 0 1024 768 0.5",
+        "7 0 0 0 1024 768 -2",
+        "7 0 0 0 1024 768 inf",
+        "7 0 0 0 1024 768 nan",
+        "7 0 0 0 1024 768 1e9",
     };
     for (const char* text : others) {
         EXPECT_FALSE(readMonitor(text)) << (text == nullptr ? "(unset)" : text);

@@ -186,9 +186,9 @@ TEST(PosixLeader, StartsEachSaverInItsPlace)
     const std::string program = script(dir, "saver", record + "[ \"$index\" = 1 ] || exec sleep 60\nsleep 0.3\nexit 0");
     EXPECT_EQ(leadSavers(monitors, program, {program, "/s"}), 0);
     const std::string leader = std::to_string(getpid());
-    EXPECT_EQ(readFile(dir / "seen.0"), leader + " 0 0 0 1024 768|cover 0,0|/s\n");
-    EXPECT_EQ(readFile(dir / "seen.1"), leader + " 1 1024 0 1280 1024|cover 1024,0|/s\n");
-    EXPECT_EQ(readFile(dir / "seen.2"), leader + " 2 -800 100 800 600|cover -800,100|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.0"), leader + " 0 0 0 1024 768 1|cover 0,0|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.1"), leader + " 1 1024 0 1280 1024 1|cover 1024,0|/s\n");
+    EXPECT_EQ(readFile(dir / "seen.2"), leader + " 2 -800 100 800 600 1|cover -800,100|/s\n");
     for (int i = 0; i < 3; ++i) {
         const pid_t saver = std::stoi(readFile(dir / ("pid." + std::to_string(i))));
         EXPECT_NE(kill(saver, 0), 0) << "saver " << i << " outlived its leader";
