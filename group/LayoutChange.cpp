@@ -43,7 +43,8 @@ SaverScreen saverScreen(int xRes, int yRes, std::string_view driver, const std::
     // windows.
     const bool windows = driver == "windib" || driver == "directx" || driver == "windows";
     const bool listsMonitors = windows || driver == "x11" || driver == "wayland";
-    if (!share || !listsMonitors) {
+    // A size that could never be a mode is asked for as it is, so that the runtime refuses it.
+    if (!share || !listsMonitors || xRes < 0 || yRes < 0) {
         return {Window::FullScreen, xRes, yRes};
     }
     const Monitor& monitor = share->monitor;

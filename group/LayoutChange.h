@@ -54,7 +54,8 @@ LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen
 // size in its own pixels (the layout's size times the scale its runtime draws at), so that rows x
 // cols tiles fill it edge to edge whatever the settings say; or, where the video driver offers no
 // monitor to size by (the dummy driver, any driver without a monitor list), full screen at the
-// configured xRes x yRes, 0 being the runtime's choice. No monitor's mode is ever changed: on X11
+// configured xRes x yRes, 0 being the runtime's choice. A size that could never be a mode (less
+// than 0) is asked for as configured anywhere, and refused by the runtime as it always was. No monitor's mode is ever changed: on X11
 // and Wayland a full-screen window at the monitor's current size sets no mode (the classic runtime
 // switches only to another size, the default one shows every full screen at the desktop's),
 // while Windows' video library changes the display's settings for any full screen, so there a

@@ -1,5 +1,7 @@
 #include "surface/SdlSurface.h"
 
+#include "surface/ScreenWindow.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,6 +67,9 @@ SDL_Surface* SdlSurface::setMode(int width, int height, int bitsPerPixel, Mode m
     }
     if (const std::string reason = unusableScreen(*screen); !reason.empty()) {
         failMode(reason, screen);
+    }
+    if (mode == Mode::Frameless) {
+        keepFramelessScreenOnTop();
     }
     return screen;
 }

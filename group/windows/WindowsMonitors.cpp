@@ -5,6 +5,9 @@
 #include "system/windows/HiddenWindow.h"
 #include "system/windows/WindowsText.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace {
 
 constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
@@ -31,9 +34,15 @@ bool WindowsMonitors::enumerate(std::vector<Monitor>& found)
 }
 
 // The monitors of the desktop in the system's order, in pixels of their own (the program is
-// aware of each monitor's scale through its manifest).
+// aware of each monitor's scale through its manifest); none when SDL_VIDEODRIVER names a driver
+// other than the desktop's own (the dummy driver's screen in memory shows on no monitor).
 std::unique_ptr<Monitors> Monitors::ofDisplay()
 {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view named = driver != nullptr ? driver : "";
+    if (!named.empty() && named != "windib" && named != "directx") {
+        return nullptr;
+    }
     std::vector<Monitor> found;
     if (!WindowsMonitors::enumerate(found)) {
         return nullptr;

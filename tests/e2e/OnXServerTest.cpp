@@ -174,6 +174,17 @@ TEST_P(DefaultFile, FillsTheMonitorAtItsOwnPixelsAndChangesNoMode)
     EXPECT_EQ(mode(), before) << "after it ended";
 }
 
+// A size that could never be a mode is refused as it always was, though the saver covers its
+// monitor at the monitor's size otherwise.
+TEST(OnXServer, ANegativeSizeIsStillRefused)
+{
+    OnXServer x(640, 480, configText(-5, 480, 15, 20));
+    x.start();
+    const ProcessResult result = x.saver->wait(10s);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Can't set video mode: ")) << result.out;
+}
+
 // Frames at the display's pace on either runtime: the rate of the mode that shows the screen,
 // 60 a second where the mode tells none (the virtual server's own), and an absurdly slow one held
 // at 20, so that it neither races nor stalls. The count is the server's news of drawing, which a

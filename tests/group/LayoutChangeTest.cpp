@@ -122,6 +122,8 @@ TEST(LayoutChange, ASaverOpensItsMonitorAtTheMonitorsOwnSize)
         {"a driver without monitors of its own", 800, 600, "fbcon", panel, {}, {Window::FullScreen, 800, 600}},
         {"X11, no monitor to size by", 1024, 768, "x11", std::nullopt, {}, {Window::FullScreen, 1024, 768}},
         {"a refused size stays what it is", -5, 768, "dummy", std::nullopt, {}, {Window::FullScreen, -5, 768}},
+        {"a refused size over a monitor", 1024, -1, "x11", panel, {}, {Window::FullScreen, 1024, -1}},
+        {"a refused size over a monitor on Windows", -5, 768, "windib", panel, {}, {Window::FullScreen, -5, 768}},
         {"a host's window", 1024, 768, "x11", std::nullopt, host, {Window::InHost, 640, 480}},
         {"the leader's cover of a monitor", 1024, 768, "x11", panel, host, {Window::InHost, 640, 480}},
     };

@@ -93,9 +93,10 @@ expect_display_pace() {
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
 }
 
-# Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles of one colour each, in at least
-# LEAST colours; waits first for the saver's colour to come. A screenshot taken while a frame is
-# being shown may catch it half drawn: a few are taken before the check counts as failed.
+# Checks that the WIDTH x HEIGHT screen shows ROWS x COLS tiles, each of one colour where the
+# rendering rules put it (tests/windows/tiles.py), in at least LEAST colours; waits first for the
+# saver's colour to come. A screenshot taken while a frame is being shown may catch it half drawn:
+# a few are taken before the check counts as failed.
 expect_tiles() {
     local width=$1 height=$2 rows=$3 cols=$4 least=$5 shot said=""
     wait_for_colour
@@ -103,28 +104,8 @@ expect_tiles() {
     sleep 1
     for _ in 1 2 3 4 5; do
         screen_rgb "$shot"
-        said=$(/usr/bin/python3 - "$shot" "$width" "$height" "$rows" "$cols" "$least" 2>&1 <<'PY'
-import sys
-path, width, height, rows, cols, least = sys.argv[1], *map(int, sys.argv[2:])
-data = open(path, "rb").read()
-assert len(data) == width * height * 3, len(data)
-tile_w, tile_h = width // cols, height // rows
-colours = set()
-for row in range(rows):
-    for col in range(cols):
-        first = None
-        for y in range(row * tile_h, row * tile_h + tile_h):
-            start = (y * width + col * tile_w) * 3
-            line = data[start:start + tile_w * 3]
-            if first is None:
-                first = line[:3]
-            if line != first * tile_w:
-                sys.exit(f"tile {row},{col} is not one colour")
-        colours.add(first)
-if len(colours) < least:
-    sys.exit(f"only {len(colours)} colours")
-PY
-        ) && { rm -f "$shot"; return 0; }
+        said=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/tiles.py" "$shot" "$width" "$height" "$rows" "$cols" \
+            "$least" 2>&1) && { rm -f "$shot"; return 0; }
         sleep 0.3
     done
     rm -f "$shot"

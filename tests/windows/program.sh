@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows screen saver, as built, under wine on a virtual X server of 1024 x 768: the
 # reset's two message boxes and the files it leaves, the mosaic of the default configuration
-# tile by tile and a key that ends it, its frames at the display's pace, a refused mode reported in stdout.txt, the configure
-# switch opening the file in Notepad, and the exit statuses of the switches.
+# tile by tile and a key that ends it, its frames at the display's pace, a refused mode reported
+# in stdout.txt, the configure switch opening the file in Notepad, and the exit statuses of the
+# switches; then on one of 1920 x 1080 that also offers 1024 x 768, the default file's mosaic at
+# the display's own pixels, and its mode unchanged.
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -74,4 +76,23 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     echo "(skipped: every folder here is the user's own; root runs it as nobody)"
 fi
+echo "== a larger display that also offers the configured mode: the default file fills it at its own pixels, no mode changes"
+cp "$defaults" "$saver/mosaicDrift.conf"
+wineserver -k 2>/dev/null || true
+stop_xvfb
+start_xvfb 1920 1080
+xrandr --newmode small 63.50 1024 1072 1176 1328 768 771 775 798
+xrandr --addmode screen small
+mode() { xrandr --current | awk '/\*/ { print $1 }'; }
+before=$(mode)
+[ "$before" = 1920x1080 ] || fail "the display's mode is $before, not 1920x1080"
+(cd "$work" && run_wine "$saver/mosaicDrift.scr" /s) &
+pid=$!
+expect_tiles 1920 1080 48 64 1000
+during=$(mode)
+xdotool key space
+status=0
+wait $pid || status=$?
+[ "$status" = 0 ] || fail "a key ended the saver with status $status"
+[ "$during $(mode)" = "1920x1080 1920x1080" ] || fail "the display's mode changed: $before, then $during, then $(mode)"
 echo "windows: passed"
