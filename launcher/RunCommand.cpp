@@ -164,7 +164,8 @@ private:
 // monitor, gives its screen up so that this process can lead a saver on each. True when it did.
 // A monitor that is only a part of the screen is covered where it is, and the saver draws in that
 // cover, as it would in a host's.
-bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
+bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors,
+                               const std::optional<handover::PictureRequest>& picture)
 {
     const Monitor monitor = monitors.list().front();
     const bool covered = loneSaver(monitor, monitors.screen()) == LoneSaver::InCover;
@@ -180,6 +181,9 @@ bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors)
     {
         const RuntimeSettings runtime(place.environment);
         ScreenSaver saver(read, cover, MonitorShare{0, monitor, place.drawScale});
+        if (picture) {
+            saver.writePictureAfter(*picture);
+        }
         bool news = false;
         handedOver = saver.runUntil([&] {
             const Monitors::Heard heard = monitors.listen();
@@ -211,6 +215,9 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     // The window a host hands the saver to draw in (XScreenSaver's, or for a monitor's saver the
     // leader's cover of that monitor), read once, here.
     const std::optional<std::string> hostWindow = HostWindow::offered();
+    // A test's request for the picture of a frame, for the saver of a single screen.
+    const std::optional<handover::PictureRequest> picture =
+        handover::readPicture(std::getenv(handover::pictureVariable));
     if (const std::optional<MonitorShare> share = followLeader()) {
         return runOnMonitor(read, *share, hostWindow);
     }
@@ -226,7 +233,7 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
                 if (monitors->list().size() > 1) {
                     // Refused or reset here, once, before any saver starts.
                     readSettings(ConfigFile(read));
-                } else if (!runAloneUntilMoreMonitors(read, *monitors)) {
+                } else if (!runAloneUntilMoreMonitors(read, *monitors, picture)) {
                     return 0;
                 }
                 return leadSavers(*monitors, thisProgram(arguments.front()), arguments);
@@ -235,6 +242,9 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     }
     return answeringRefusals(configPath, read, desktop, [&] {
         ScreenSaver saver(read, hostWindow);
+        if (picture) {
+            saver.writePictureAfter(*picture);
+        }
         saver.run();
         return 0;
     });

@@ -28,6 +28,11 @@ ColorGrid::ColorGrid(int rows, int cols, Surface* surface, std::uint32_t seed)
     cellWidth = static_cast<float>(static_cast<double>(surfaceWidth) / cols);
     cellHeight = static_cast<float>(static_cast<double>(surfaceHeight) / rows);
     cells.resize(static_cast<std::size_t>(cellCount));
+    changedLimit = tilesDrawnAlone(cellCount, cellWidth, cellHeight);
+    if (changedLimit > 0) {
+        changed.reserve(changedLimit);
+        edges.emplace(rows, cols, cellWidth, cellHeight);
+    }
 }
 
 int ColorGrid::randomIndex()
@@ -46,10 +51,54 @@ int ColorGrid::randomIndex()
 
 void ColorGrid::randomizeCell()
 {
-    Color& cell = cells[static_cast<std::size_t>(randomIndex())];
+    const int index = randomIndex();
+    Color& cell = cells[static_cast<std::size_t>(index)];
     cell.r = random.draw() % channelModulus;
     cell.g = random.draw() % channelModulus;
     cell.b = random.draw() % channelModulus;
+    if (manyChanged) {
+        return;
+    }
+    if (changed.size() < changedLimit) {
+        changed.push_back(index);
+    } else {
+        manyChanged = true;
+    }
+}
+
+void ColorGrid::forgetChanges()
+{
+    changed.clear();
+    manyChanged = false;
+}
+
+// Each tile recoloured is painted with every tile that reaches into it, clipped to it, in the
+// order of the whole mosaic's drawing, so that an edge pixel shared with a neighbour keeps the
+// colour the later of the two gives it. Tiles of a pixel or more each way reach no further than
+// their eight neighbours.
+bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& giveUp)
+{
+    int tilesUntilLook = tilesBetweenLooks;
+    for (const int index : changed) {
+        if (--tilesUntilLook == 0) {
+            tilesUntilLook = tilesBetweenLooks;
+            if (giveUp && giveUp()) {
+                return false;
+            }
+        }
+        const int row = index / cols;
+        const int col = index % cols;
+        const TileRect changedTile = edges->rectOf(row, col);
+        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
+            for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c) {
+                const TileRect part = edges->rectOf(r, c).within(changedTile);
+                if (!part.empty()) {
+                    screen.fillRect(part.x1, part.y1, part.x2, part.y2, cells[static_cast<std::size_t>(r) * cols + c]);
+                }
+            }
+        }
+    }
+    return true;
 }
 
 // Tile edges are carried from tile to tile in single precision while each tile's corners are

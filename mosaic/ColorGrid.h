@@ -2,6 +2,7 @@
 
 #include "mosaic/Color.h"
 #include "mosaic/Random15.h"
+#include "mosaic/TileEdges.h"
 #include "mosaic/ZeroPages.h"
 
 #include "surface/Surface.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The mosaic: rows x cols tiles laid over the whole surface, all black at first.
@@ -30,7 +32,10 @@ public:
     int randomIndex();
     // Gives one random cell a random colour: draws for the index, then red, green, blue.
     void randomizeCell();
-    // Paints every cell: as tiles, or pixel by pixel when each tile is exactly one pixel.
+    // Paints every cell: as tiles, or pixel by pixel when each tile is exactly one pixel. Where
+    // the surface still holds the frame it showed last (Surface::restoreShownFrame) and few tiles
+    // were recoloured since, it paints only those, each with what its neighbours put on its
+    // edges: the pixels come out as painting every cell would leave them.
     void draw() { drawOn(*surface); }
     void drawPixels() { paintPixels(*surface); }
     // The same on `screen`, usually the mosaic's own surface reached as the type its creator
@@ -51,6 +56,8 @@ public:
 private:
     bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
     bool drawTiles(Surface& screen, const std::function<bool()>& giveUp);
+    bool drawChangedTiles(Surface& screen, const std::function<bool()>& giveUp);
+    void forgetChanges();
     template <typename Screen>
     void paintPixels(Screen& screen);
 
@@ -65,16 +72,28 @@ private:
     Cells cells;
     int chunkCount;
     Random15 random;
+    // The tiles recoloured since the mosaic was last drawn, while they are at most
+    // changedLimit (tilesDrawnAlone); past that, manyChanged. Where the limit is 0 any change is
+    // many, and the tiles' edges are not kept.
+    std::size_t changedLimit;
+    std::vector<int> changed;
+    bool manyChanged = false;
+    std::optional<TileEdges> edges;
 };
 
 template <typename Screen>
 bool ColorGrid::drawOn(Screen& screen, const std::function<bool()>& giveUp)
 {
-    if (onePixelPerTile()) {
+    bool drawn = true;
+    if (!manyChanged && screen.restoreShownFrame()) {
+        drawn = drawChangedTiles(screen, giveUp);
+    } else if (onePixelPerTile()) {
         paintPixels(screen);
-        return true;
+    } else {
+        drawn = drawTiles(screen, giveUp);
     }
-    return drawTiles(screen, giveUp);
+    forgetChanges();
+    return drawn;
 }
 
 // One lock, every pixel of the mosaic in row order, one unlock; never past the screen's edge.

@@ -189,6 +189,12 @@ void ScreenSaver::frame()
         StopSignals::endAtOnce();
     }
     surface->flip();
+    if (picture && ++framesShown == picture->frame) {
+        if (const WriteFailure failure = replaceFile(picture->path, surface->picture())) {
+            std::fprintf(stderr, "mosaicDrift: cannot write %s: %s\n", picture->path.c_str(), failure.reason.c_str());
+        }
+        recolouring = false;
+    }
     surface->clear();
 }
 
@@ -197,7 +203,7 @@ void ScreenSaver::frame()
 // that far and are always completed.
 bool ScreenSaver::recolourAndDraw()
 {
-    for (int left = settings.speed; left > 0;) {
+    for (int left = recolouring ? settings.speed : 0; left > 0;) {
         const int stretch = std::min(left, recolouringsBetweenLooks);
         for (int count = 0; count < stretch; ++count) {
             grid->randomizeCell();
@@ -231,6 +237,9 @@ void ScreenSaver::pollEvents()
         case SDL_MOUSEBUTTONUP:
         case SDL_QUIT:
             running = false;
+            break;
+        case SDL_VIDEOEXPOSE:
+            surface->exposed();
             break;
         default:
             break;

@@ -6,6 +6,7 @@
 #include "saver/Settings.h"
 #include "saver/StopSignals.h"
 #include "surface/Surface.h"
+#include "system/Handover.h"
 #include "system/HostWindow.h"
 
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
     bool runUntil(const std::function<bool()>& handOver);
     // Ends the frames after this one, as a stopping event does.
     void stop() { running = false; }
+    // For a test: after the frame of the request's number, writes what the screen shows to its
+    // file and recolours no tile from then on, so that the display can be read back and compared.
+    void writePictureAfter(const handover::PictureRequest& request) { picture = request; }
     // One frame: drain the events, recolour `speed` cells, draw, flip, clear.
     void frame();
     // Empties SDL's event queue; a stopping event or a stop signal clears the running flag.
@@ -94,4 +98,8 @@ private:
     std::unique_ptr<ColorGrid> grid;
     // When the screen opened, in SDL's ticks.
     std::uint32_t openedAt;
+    // The frames shown so far, and a test's request for the picture of one of them.
+    long framesShown = 0;
+    std::optional<handover::PictureRequest> picture;
+    bool recolouring = true;
 };

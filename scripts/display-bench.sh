@@ -6,7 +6,8 @@
 #   frames     the saver's frames on one screen of 1024 x 768, 1920 x 1080 and 3840 x 2160
 #              (64 x 48 tiles), configured at the screen's size and, on the larger two, at the
 #              default file's 1024 x 768: frames per second, and the CPU of the saver and the X
-#              server per frame and per second
+#              server per frame and per second; at each of SPEEDS ("100 0 3072": the default,
+#              nothing recoloured, every tile), as the wine and wayland sections too
 #   wine       the Windows screen saver under wine at 1024 x 768: frames per second (the X
 #              server's news of drawing, tests/e2e/frame_count.py) and the CPU per second of the
 #              saver, the wine server and the X server (scripts/windows.sh builds it)
@@ -24,7 +25,8 @@
 #              CPU-bound job of as many processes as cores, with the saver beside it and without,
 #              in turns, five times each
 #
-#   [BEFORE=COMMIT] [SECTIONS="frames wine monitors wayland arrival yielding"] scripts/display-bench.sh [SECONDS]
+#   [BEFORE=COMMIT] [SECTIONS="frames wine monitors wayland arrival yielding"] [SPEEDS="100 0 3072"]
+#       scripts/display-bench.sh [SECONDS]
 #
 # SECONDS (default 5) is the time each figure is measured over.
 set -euo pipefail
@@ -71,8 +73,13 @@ runtime_environment() {
     classic) echo "LD_LIBRARY_PATH=$classic" ;;
     esac
 }
-# Writes a configuration of 64 x 48 tiles for a screen of WIDTH x HEIGHT to $work/mosaicDrift.conf.
-configure() { printf 'xRes = %s\nyRes = %s\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n' "$1" "$2" >"$work/mosaicDrift.conf"; }
+# Writes a configuration of 64 x 48 tiles for a screen of WIDTH x HEIGHT, recolouring SPEED tiles a
+# frame (100 unless given), to $work/mosaicDrift.conf.
+configure() {
+    printf 'xRes = %s\nyRes = %s\nbpp = 32\nrows = 48\ncols = 64\nspeed = %s\n' "$1" "$2" "${3:-100}" >"$work/mosaicDrift.conf"
+}
+# The speeds the frames are measured at: the default's, none (nothing changes), every tile.
+speeds=${SPEEDS:-100 0 3072}
 
 # Clock ticks of CPU (user and system) that the processes have used so far.
 cpu_ticks() {
@@ -92,11 +99,13 @@ frames_section() {
         configurations=("$size")
         [ "$size" = 1024x768 ] || configurations+=(1024x768)
         for configured in "${configurations[@]}"; do
-            configure "${configured%x*}" "${configured#*x}"
-            for runtime in default classic; do
-                for build in "${builds[@]}"; do
-                    printf '%-10s %-19s %-8s %-8s' "$size" "configured $configured" "$runtime" "$build"
-                    env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
+            for speed in $speeds; do
+                configure "${configured%x*}" "${configured#*x}" "$speed"
+                for runtime in default classic; do
+                    for build in "${builds[@]}"; do
+                        printf '%-10s %-19s %-10s %-8s %-8s' "$size" "configured $configured" "speed $speed" "$runtime" "$build"
+                        env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
+                    done
                 done
             done
         done
@@ -115,27 +124,31 @@ wine_section() {
     export WINEPREFIX=$root/build-windows/wine-bench
     wineserver -k 2>/dev/null || true
     start_xvfb 1024 768
-    configure 1024 768
-    local build folder saver processes before frames after
-    for build in "${builds[@]}"; do
-        folder=$work/windows-$build
-        mkdir -p "$folder"
-        cp "${scr[$build]}/mosaicDrift.scr" "${scr[$build]}"/*SDL.dll "$work/mosaicDrift.conf" "$folder/"
-        (cd "$folder" && "$root/scripts/wine-run.sh" ./mosaicDrift.scr /s) &
-        saver=$!
-        # The first start makes the wine prefix first.
-        wait_for_colour 120
-        sleep 1
-        # The saver, and every process of wine's meanwhile: its server and services.
-        processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true) "$XVFB_PID")
-        before=$(cpu_ticks "${processes[@]}")
-        frames=$("$count_frames" "$seconds")
-        after=$(cpu_ticks "${processes[@]}")
-        printf '%-10s %-8s %-8s %8.1f fps  %5s CPU s per second (the saver, wine and the X server)\n' 1024x768 wine "$build" \
-            "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$(per_second $((after - before)))"
-        xdotool key space
-        wait "$saver" || true
-        wineserver -k 2>/dev/null || true
+    local build folder saver processes before frames after speed
+    for speed in $speeds; do
+        configure 1024 768 "$speed"
+        for build in "${builds[@]}"; do
+            folder=$work/windows-$build
+            mkdir -p "$folder"
+            cp "${scr[$build]}/mosaicDrift.scr" "${scr[$build]}"/*SDL.dll "$work/mosaicDrift.conf" "$folder/"
+            (cd "$folder" && "$root/scripts/wine-run.sh" ./mosaicDrift.scr /s) &
+            saver=$!
+            # The first start makes the wine prefix first; with nothing recoloured, there is no
+            # colour to wait for.
+            [ "$speed" = 0 ] && sleep 5 || wait_for_colour 120
+            sleep 1
+            # The saver, and every process of wine's meanwhile: its server and services.
+            processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true) "$XVFB_PID")
+            before=$(cpu_ticks "${processes[@]}")
+            frames=$("$count_frames" "$seconds")
+            after=$(cpu_ticks "${processes[@]}")
+            printf '%-10s %-10s %-8s %-8s %8.1f frames shown a second  %5s CPU s per second (the saver, wine and the X server)\n' \
+                1024x768 "speed $speed" wine "$build" \
+                "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$(per_second $((after - before)))"
+            xdotool key space
+            wait "$saver" || true
+            wineserver -k 2>/dev/null || true
+        done
     done
     stop_xvfb
     unset WINEPREFIX
@@ -192,15 +205,19 @@ monitors_section() {
 # keeps the pace), and OpenGL's renderer instead of the software one.
 wayland_settings=("X=saver's" SDL12COMPAT_SYNC_TO_VBLANK=0 SDL_RENDER_DRIVER=opengl SDL_RENDER_DRIVER=opengles2)
 # Runs display_bench of every build on the compositor whose socket is $1 and whose process is $2.
+# The saver's settings at every speed, the runtime's others at the default speed.
 on_compositor() {
-    local name=$1 socket=$2 compositor=$3 setting build
-    configure 1024 768
-    chmod 644 "$work/mosaicDrift.conf"
-    for setting in "${wayland_settings[@]}"; do
-        for build in "${builds[@]}"; do
-            printf '%-10s %-26s %-8s' "$name" "${setting#X=}" "$build"
-            env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$setting" "${bench[$build]}" "$work/mosaicDrift.conf" \
-                "$seconds" "$compositor"
+    local name=$1 socket=$2 compositor=$3 setting build speed
+    for speed in $speeds; do
+        configure 1024 768 "$speed"
+        chmod 644 "$work/mosaicDrift.conf"
+        for setting in "${wayland_settings[@]}"; do
+            [ "$speed" = 100 ] || [ "$setting" = "${wayland_settings[0]}" ] || continue
+            for build in "${builds[@]}"; do
+                printf '%-10s %-10s %-26s %-8s' "$name" "speed $speed" "${setting#X=}" "$build"
+                env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$setting" "${bench[$build]}" \
+                    "$work/mosaicDrift.conf" "$seconds" "$compositor"
+            done
         done
     done
 }

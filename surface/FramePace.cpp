@@ -70,6 +70,11 @@ double RefreshRate::sane(double reportedHz)
     return std::clamp(reportedHz, lowestHz, highestHz);
 }
 
+bool showsPartsAtThePace(SdlRuntime runtime, double reportedHz)
+{
+    return runtime == SdlRuntime::Classic || !(reportedHz > 0 && reportedHz < RefreshRate::lowestHz);
+}
+
 double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced, bool doubleScan)
 {
     if (dotClock == 0 || hTotal == 0 || vTotal == 0) {
@@ -130,7 +135,8 @@ DisplayPower consoleDisplayPower(unsigned long state)
     }
 }
 
-FlipWait flipWait(Pacing pacing, DisplayPower power, const RefreshClock& refresh, RefreshClock::Clock::time_point now)
+FlipWait flipWait(Pacing pacing, DisplayPower power, Present present, const RefreshClock& refresh,
+                  RefreshClock::Clock::time_point now)
 {
     if (pacing == Pacing::Unpaced) {
         return {};
@@ -138,7 +144,7 @@ FlipWait flipWait(Pacing pacing, DisplayPower power, const RefreshClock& refresh
     if (power == DisplayPower::Off) {
         return {FlipWait::Kind::DisplayBack, now + FlipWait::displayLookStep};
     }
-    if (pacing == Pacing::ByRuntime) {
+    if (pacing == Pacing::ByRuntime && present == Present::Whole) {
         return {};
     }
     return {FlipWait::Kind::Refresh, refresh.nextAfter(now)};

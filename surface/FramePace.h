@@ -1,5 +1,7 @@
 #pragma once
 
+#include "surface/ShownFrame.h"
+
 #include <chrono>
 #include <string>
 
@@ -53,6 +55,12 @@ struct RefreshRate {
     static double sane(double reportedHz);
 };
 
+// Whether the runtime shows the parts of a frame that SDL_UpdateRects hands it at the saver's
+// pace: the classic runtime shows them at once; the runtime on SDL2 at its next look for events
+// once a refresh of the rate the display reports has passed since it last showed the screen,
+// which falls behind the saver's pace where that rate is below the lowest the saver keeps.
+bool showsPartsAtThePace(SdlRuntime runtime, double reportedHz);
+
 // The refresh rate of a display mode from its timings (RandR's mode lines): the pixel clock over
 // the pixels of a whole frame, twice for an interlaced mode and half for a doubled scan; 0 when
 // the mode gives no clock or totals.
@@ -101,4 +109,8 @@ struct FlipWait {
     RefreshClock::Clock::time_point until{};
     bool operator==(const FlipWait&) const = default;
 };
-FlipWait flipWait(Pacing pacing, DisplayPower power, const RefreshClock& refresh, RefreshClock::Clock::time_point now);
+// A runtime that keeps the pace does so in the present of a whole frame; a flip that showed only
+// the parts a frame changed, or nothing, waits for the next refresh itself (the runtime on SDL2
+// shows such parts later, at its next look for events).
+FlipWait flipWait(Pacing pacing, DisplayPower power, Present present, const RefreshClock& refresh,
+                  RefreshClock::Clock::time_point now);

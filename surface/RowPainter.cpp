@@ -102,6 +102,29 @@ void storePixel(std::uint8_t* at, int bytesPerPixel, std::uint32_t value)
     }
 }
 
+std::uint32_t loadPixel(const std::uint8_t* at, int bytesPerPixel)
+{
+    switch (bytesPerPixel) {
+    case 1:
+        return *at;
+    case 2: {
+        std::uint16_t half = 0;
+        std::memcpy(&half, at, 2);
+        return half;
+    }
+    case 3:
+        return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+               static_cast<std::uint32_t>(at[2]) << 16;
+    case 4: {
+        std::uint32_t value = 0;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
+    default:
+        return 0;
+    }
+}
+
 void RowPainter::clear(const PixelView& view)
 {
     paint(view);

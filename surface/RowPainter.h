@@ -7,6 +7,8 @@
 // Pixels left <= x < right, top <= y < bottom.
 struct PixelArea {
     int left, top, right, bottom;
+
+    bool operator==(const PixelArea&) const = default;
 };
 
 // Pixels in memory as the painter writes them: rows `pitch` bytes apart, 1 to 4 bytes a pixel,
@@ -34,6 +36,8 @@ public:
     // Holds a clear of the view's clip area to 0, once what is held before it is painted.
     void clear(const PixelView& view);
     bool pending() const { return clearHeld || !fills.empty(); }
+    // Whether a clear is all that is held.
+    bool onlyAClearHeld() const { return clearHeld && fills.empty(); }
     // Paints what is held into the view's memory and forgets it.
     void paint(const PixelView& view);
     // Forgets what is held, unpainted: for memory that cannot be written now.
@@ -81,14 +85,23 @@ private:
 
 // Stores one pixel of 1 to 4 bytes; three bytes go lowest first, at increasing addresses.
 void storePixel(std::uint8_t* at, int bytesPerPixel, std::uint32_t value);
+// Reads one pixel as storePixel stored it.
+std::uint32_t loadPixel(const std::uint8_t* at, int bytesPerPixel);
 
-// Clipped as SDL_FillRect clips. Inline: the tile path calls it for every tile.
-[[gnu::always_inline]] inline void RowPainter::fill(PixelArea area, const PixelArea& clip, std::uint32_t value)
+// The part of `area` inside `clip`, as SDL_FillRect clips; empty where they do not meet.
+[[gnu::always_inline]] inline PixelArea clipped(PixelArea area, const PixelArea& clip)
 {
     area.left = area.left > clip.left ? area.left : clip.left;
     area.top = area.top > clip.top ? area.top : clip.top;
     area.right = area.right < clip.right ? area.right : clip.right;
     area.bottom = area.bottom < clip.bottom ? area.bottom : clip.bottom;
+    return area;
+}
+
+// Clipped as SDL_FillRect clips. Inline: the tile path calls it for every tile.
+[[gnu::always_inline]] inline void RowPainter::fill(PixelArea area, const PixelArea& clip, std::uint32_t value)
+{
+    area = clipped(area, clip);
     if (area.left >= area.right || area.top >= area.bottom) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "surface/ScreenWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,8 +39,11 @@ SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
     : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format),
       pace(pacingOf(presentationOf(*screen))),
       timing(pace != Pacing::Unpaced ? DisplayTiming::forScreen(*screen) : nullptr),
-      refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now())
+      refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now()),
+      shown((screen->flags & SDL_HWSURFACE) != 0 && (screen->flags & SDL_DOUBLEBUF) != 0,
+            showsPartsAtThePace(presentationOf(*screen).runtime, timing ? timing->reportedRefreshHz() : 0))
 {
+    changedRects.reserve(ShownFrame::mostChangedAreas);
 }
 
 std::string videoDriver()
@@ -110,16 +114,81 @@ SdlSurface::~SdlSurface() { SDL_FreeSurface(screen); }
 void SdlSurface::flip()
 {
     paintPending();
-    SDL_Flip(screen);
-    keepPace();
+    keepPace(present());
+}
+
+Present SdlSurface::present()
+{
+    const Present present = shown.flip(static_cast<long long>(screen->w) * screen->h);
+    if (present == Present::Whole) {
+        SDL_Flip(screen);
+    } else if (present == Present::Changed) {
+        changedRects.clear();
+        for (const PixelArea& area : shown.changedAreas()) {
+            changedRects.push_back({static_cast<Sint16>(area.left), static_cast<Sint16>(area.top),
+                                    static_cast<Uint16>(area.right - area.left),
+                                    static_cast<Uint16>(area.bottom - area.top)});
+        }
+        SDL_UpdateRects(screen, static_cast<int>(changedRects.size()), changedRects.data());
+    }
+    if (format.hasPalette()) {
+        const SDL_Palette& palette = *screen->format->palette;
+        paletteShown.assign(palette.colors, palette.colors + palette.ncolors);
+    }
+    return present;
+}
+
+// Where the pixels are a palette's entries, a changed palette changes every pixel shown.
+bool SdlSurface::paletteUnchanged()
+{
+    if (!format.hasPalette()) {
+        return true;
+    }
+    const SDL_Palette& palette = *screen->format->palette;
+    return std::equal(palette.colors, palette.colors + palette.ncolors, paletteShown.begin(), paletteShown.end(),
+                      [](const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; });
+}
+
+bool SdlSurface::restoreShownFrame()
+{
+    const bool restored = shown.restore(holdsBack() && painter.onlyAClearHeld(), paletteUnchanged());
+    if (restored) {
+        painter.forget();
+    }
+    return restored;
+}
+
+std::string SdlSurface::picture()
+{
+    lock();
+    std::string rgb;
+    if (pixelsOpen) {
+        const int bytesPerPixel = format.bytesPerPixel();
+        rgb.reserve(static_cast<std::size_t>(screen->w) * static_cast<std::size_t>(screen->h) * 3);
+        for (int y = 0; y < screen->h; ++y) {
+            const Uint8* at =
+                static_cast<const Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch;
+            for (int x = 0; x < screen->w; ++x, at += bytesPerPixel) {
+                Uint8 r = 0;
+                Uint8 g = 0;
+                Uint8 b = 0;
+                SDL_GetRGB(loadPixel(at, bytesPerPixel), screen->format, &r, &g, &b);
+                rgb.push_back(static_cast<char>(r));
+                rgb.push_back(static_cast<char>(g));
+                rgb.push_back(static_cast<char>(b));
+            }
+        }
+    }
+    unlock();
+    return rgb;
 }
 
 // A refresh is one wait; a display that is off is waited for step by step, with a look for a stop
 // request after each.
-void SdlSurface::keepPace()
+void SdlSurface::keepPace(Present presented)
 {
     while (timing) {
-        const FlipWait wait = flipWait(pace, timing->power(), refresh, RefreshClock::Clock::now());
+        const FlipWait wait = flipWait(pace, timing->power(), presented, refresh, RefreshClock::Clock::now());
         if (wait.kind == FlipWait::Kind::None) {
             return;
         }
@@ -132,6 +201,7 @@ void SdlSurface::keepPace()
 
 void SdlSurface::clear()
 {
+    shown.drawnAnywhere();
     if (holdsBack()) {
         painter.clear(view());
         return;
@@ -146,6 +216,7 @@ int SdlSurface::getWidth() { return screen->w; }
 
 void SdlSurface::lock()
 {
+    shown.drawnAnywhere();
     paintPending();
     pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 && screen->pixels != nullptr : true;
     const bool inline4Bytes = pixelsOpen && !format.hasPalette() && format.bytesPerPixel() == 4;
@@ -176,6 +247,7 @@ PixelView SdlSurface::view() const
 // written once what is held back has been painted.
 void SdlSurface::putPixelSlowly(int x, int y, const Color& colour)
 {
+    shown.drawnAnywhere();
     if (!pixelsOpen) {
         if (SDL_MUSTLOCK(screen)) {
             return;
@@ -207,7 +279,9 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     rect.w = static_cast<Uint16>(x2 - x1);
     rect.h = static_cast<Uint16>(y2 - y1);
     const Uint32 value = format.map(colour);
-    if (holdsBack()) {
+    shown.filled(clipped(areaOf(rect), areaOf(screen->clip_rect)));
+    // The few tiles of a frame drawn over the frame shown last gain nothing from painting by rows.
+    if (holdsBack() && !shown.overShownFrame()) {
         if (painter.full()) {
             paintPending();
         }

@@ -4,6 +4,7 @@
 #include "surface/FramePace.h"
 #include "surface/PixelFormat.h"
 #include "surface/RowPainter.h"
+#include "surface/ShownFrame.h"
 #include "surface/Surface.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The name of the video driver SDL runs on ("x11", "wayland", "dummy", ...); empty before
 // SDL_Init.
@@ -22,7 +24,8 @@ std::string videoDriver();
 // Colours become pixel values through a PixelFormat; on a screen that needs no lock, fills and
 // clears are held by a RowPainter and painted when the picture is next needed (flip, lock,
 // putPixel or paintPending), exactly as the calls in their order would have left the pixels.
-// flip presents at the display's pace, as a double-buffered hardware flip does (see FramePace).
+// flip presents at the display's pace, as a double-buffered hardware flip does (see FramePace),
+// and shows only what a frame drawn over the frame shown last changed (see ShownFrame).
 class SdlSurface final : public Surface {
 public:
     // A window (a host's, where the runtime is given one), the whole screen, or a window without
@@ -47,7 +50,16 @@ public:
     void drawLine(int x1, int y1, int x2, int y2, const Color& colour) override;
     void drawCircle(int x, int y, int radius, const Color& colour) override;
     void fillRect(int x1, int y1, int x2, int y2, const Color& colour) override;
+    bool restoreShownFrame() override;
 
+    // What the screen holds, as 8-bit RGB triples row after row, for a test to compare with what
+    // the display shows.
+    std::string picture();
+
+    // The window lost what it showed and the runtime tells of it (SDL_VIDEOEXPOSE): the next flip
+    // shows the whole screen. (The classic runtime and SDL's Windows driver repaint an exposed
+    // window from the screen themselves, which always holds the frame shown.)
+    void exposed() { shown.exposed(); }
     // Paints what fillRect and clear hold back. For a reader of the screen's memory; the
     // operations above that need the pixels do it themselves.
     void paintPending();
@@ -67,8 +79,11 @@ public:
 
 private:
     static SDL_Surface* setMode(int width, int height, int bitsPerPixel, Mode mode);
+    // Shows what the frame changed, as ShownFrame decides.
+    Present present();
     // Returns once the display may show the next frame.
-    void keepPace();
+    void keepPace(Present presented);
+    bool paletteUnchanged();
     // Prints "Can't set video mode: " and the reason, and ends the process with status 1.
     [[noreturn]] static void failMode(const std::string& reason, SDL_Surface* screen);
     bool holdsBack() const;
@@ -93,6 +108,12 @@ private:
     // Where the surface keeps the pace or the display can be off: the display's rate and power.
     std::unique_ptr<DisplayTiming> timing;
     RefreshClock refresh;
+
+    ShownFrame shown;
+    // What flip hands SDL_UpdateRects, kept from frame to frame; and the palette of an 8-bit
+    // screen as it was at the frame shown last.
+    std::vector<SDL_Rect> changedRects;
+    std::vector<SDL_Color> paletteShown;
     std::function<bool()> stopRequested;
 };
 

@@ -20,4 +20,9 @@ public:
     virtual void drawCircle(int x, int y, int radius, const Color& colour) = 0;
     // Fills x1 <= x < x2, y1 <= y < y2: the second corner is exclusive.
     virtual void fillRect(int x1, int y1, int x2, int y2, const Color& colour) = 0;
+
+    // Takes back the clear that followed the last flip, when nothing has been drawn since and the
+    // screen still holds the frame that flip showed: what is drawn next goes over that frame, and
+    // the next flip need show only what it changed. False where it cannot (the clear stands).
+    virtual bool restoreShownFrame() { return false; }
 };

@@ -20,6 +20,11 @@
 //   SDL_RENDER_DRIVER             "opengl" for a saver that draws     the leader on Wayland,     the saver's runtime
 //                                 at a scale other than 1             unless the user set it     (SDL2)
 //   SDL_VIDEO_WINDOW_POS          the monitor's corner, "X,Y"         the leader on Windows      the saver's runtime
+//   MOSAICDRIFT_PICTURE           a frame's number and a file: after  a test                     the saver, at its
+//                                 that frame the saver writes what                               entry (launcher/
+//                                 its screen shows there, and                                    RunCommand.cpp)
+//                                 recolours no tile from then on:
+//                                 "FRAME PATH"
 //
 // A saver that shows alone on its monitor sets the leader's variables of its monitor on itself,
 // for its runtime, while it runs. Each saver also sets, on itself and for its video library's own
@@ -46,10 +51,12 @@ inline constexpr const char* fullScreenDisplayVariable = "SDL_VIDEO_FULLSCREEN_D
 inline constexpr const char* highDpiVariable = "SDL12COMPAT_HIGHDPI";
 inline constexpr const char* renderDriverVariable = "SDL_RENDER_DRIVER";
 inline constexpr const char* windowPositionVariable = "SDL_VIDEO_WINDOW_POS";
+inline constexpr const char* pictureVariable = "MOSAICDRIFT_PICTURE";
 
 // Every variable of the table above, for what lists them.
 inline constexpr const char* variables[] = {monitorVariable, hostWindowVariable,   fullScreenDisplayVariable,
-                                            highDpiVariable, renderDriverVariable, windowPositionVariable};
+                                            highDpiVariable, renderDriverVariable, windowPositionVariable,
+                                            pictureVariable};
 
 // A variable and its value, as a process is started with it.
 using Setting = std::pair<std::string, std::string>;
@@ -186,6 +193,35 @@ inline Setting scaledRenderDriverSetting() { return {renderDriverVariable, "open
 inline Setting windowPositionSetting(int x, int y)
 {
     return {windowPositionVariable, std::to_string(x) + "," + std::to_string(y)};
+}
+
+// A test's request for the saver's picture: the number of the frame (from 1) after which it is
+// written, as 8-bit RGB triples row after row, to the file.
+struct PictureRequest {
+    long frame = 0;
+    std::string path;
+
+    bool operator==(const PictureRequest&) const = default;
+};
+
+inline Setting pictureSetting(const PictureRequest& request)
+{
+    return {pictureVariable, std::to_string(request.frame) + " " + request.path};
+}
+
+// The request a value describes, or nothing for any other text (a frame below 1, no file).
+inline std::optional<PictureRequest> readPicture(const char* text)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view rest = text;
+    PictureRequest request;
+    if (!detail::readField(rest, request.frame, false) || request.frame < 1 || rest.empty()) {
+        return std::nullopt;
+    }
+    request.path = std::string(rest);
+    return request;
 }
 
 // The window's corner, as the runtime reads it: two whole numbers with a comma between.

@@ -4,6 +4,7 @@
 #include "VirtualDisplay.h"
 #include "launcher/DefaultConfig.h"
 #include "mosaic/ColorGrid.h"
+#include "system/Handover.h"
 
 #include <signal.h>
 
@@ -39,11 +40,19 @@ public:
 
     std::filesystem::path configPath() const { return dir / "saver" / "mosaicDrift.conf"; }
 
-    void start()
+    // Starts the saver; with `pictureAfter`, it writes its picture after that frame (picture()).
+    void start(long pictureAfter = 0)
     {
+        Environment environment = display.environment(dir / "home");
+        if (pictureAfter > 0) {
+            const handover::Setting request = handover::pictureSetting({pictureAfter, picturePath().string()});
+            environment.set(request.first, request.second);
+        }
         saver = std::make_unique<Process>(std::vector<std::string>{(dir / "saver" / "mosaicDrift").string(), "/s"},
-                                          display.environment(dir / "home"), dir.path());
+                                          environment, dir.path());
     }
+
+    std::filesystem::path picturePath() const { return dir / "picture.rgb"; }
 
     // Waits for the saver's window to show and its frames to reach the screen, and returns the
     // geometry xdotool reports for the window.
@@ -183,6 +192,62 @@ TEST(OnXServer, ANegativeSizeIsStillRefused)
     const ProcessResult result = x.saver->wait(10s);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_TRUE(result.out.starts_with("Can't set video mode: ")) << result.out;
+}
+
+// What the saver drew is what the display shows, pixel for pixel: after a frame drawn over the
+// frames shown before (only the tiles recoloured since, presented as rectangles), the saver
+// writes its own picture and recolours nothing more; the screen read back is that picture. With
+// no tile recoloured, one, a hundred, and more recolourings than tiles (the whole frame), at a
+// size whose tile edges fall between pixels; and after another window covered part of the saver
+// and went away.
+struct Shown {
+    const char* name;
+    int speed;
+    bool coveredAndUncovered;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) { *out << shown.name; }
+
+class ShownFrames : public testing::TestWithParam<Shown> {};
+
+INSTANTIATE_TEST_SUITE_P(OnXServer, ShownFrames,
+                         testing::Values(Shown{"NoTileRecoloured", 0, false}, Shown{"OneTileAFrame", 1, false},
+                                         Shown{"AHundredTilesAFrame", 100, false},
+                                         Shown{"MoreRecolouringsThanTiles", 5000, false},
+                                         Shown{"AfterAnotherWindowCoveredPartOfIt", 100, true}),
+                         [](const testing::TestParamInfo<Shown>& info) { return std::string(info.param.name); });
+
+TEST_P(ShownFrames, TheDisplayShowsWhatTheSaverDrew)
+{
+    const Shown shown = GetParam();
+    OnXServer x(1366, 768, configText(1366, 768, 37, 100, shown.speed));
+    x.start(30);
+    ASSERT_TRUE(waitUntil(15s, [&] { return std::filesystem::exists(x.picturePath()); })) << "no picture written";
+    if (shown.coveredAndUncovered) {
+        Process cover({"xmessage", "-geometry", "500x300+300+200", "a window over the saver"},
+                      x.display.environment(x.dir / "home"), x.dir.path());
+        ASSERT_FALSE(x.display.windows("^xmessage$", 10s).empty()) << "the covering window did not show";
+        kill(cover.pid(), SIGTERM);
+        cover.wait(5s);
+    }
+    // The last frame shown, and the repaint after the window went, reach the screen by the next
+    // frames.
+    std::this_thread::sleep_for(500ms);
+    const VirtualDisplay::Picture screen = x.display.screenshot();
+    const std::string drawn = readFile(x.picturePath());
+    ASSERT_EQ(drawn.size(), screen.rgb.size());
+    std::size_t differing = 0;
+    std::size_t first = drawn.size();
+    for (std::size_t at = 0; at < drawn.size(); ++at) {
+        if (static_cast<unsigned char>(drawn[at]) != screen.rgb[at]) {
+            first = std::min(first, at);
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 3 % 1366 << "," << first / 3 / 1366;
+    x.send({"xdotool", "key", "space"});
+    const ProcessResult result = x.saver->wait(5s);
+    EXPECT_EQ(result.status, 0) << result.err;
 }
 
 // Frames at the display's pace on either runtime: the rate of the mode that shows the screen,

@@ -3,11 +3,14 @@
 
 Watches the window (the root by default, which takes in every window on the screen) with the
 DAMAGE extension at its non-empty level: the server tells once that something was drawn, and
-tells again only after the count has been taken and the damage cleared. So the count is never
-more than the number of drawing requests, which for a program that shows each frame in one
-request is its frames; one look that comes late (a busy machine) counts two frames once. An
-upper bound on the count is therefore one that load cannot break, and a count above it means
-that more frames were drawn.
+tells again only after the count has been taken and the damage cleared. A frame may be many
+drawing requests (one for each part of the screen it changed), which the server carries out
+one after the other: news that comes within a few milliseconds of the news before it belongs
+to the same frame, and only a burst of news after a quiet moment counts as a frame. So the
+count is never more than the bursts of drawing, which for a program that shows each frame at
+once is its frames; one look that comes late (a busy machine) counts two frames once. An upper
+bound on the count is therefore one that load cannot break, and a count above it means that
+more frames were drawn.
 """
 import ctypes
 import select
@@ -16,6 +19,8 @@ import time
 
 DAMAGE_REPORT_NON_EMPTY = 3
 DAMAGE_NOTIFY = 0
+# News closer than this to the news before it is the same frame's: a third of a refresh at 60 Hz.
+SAME_FRAME = 0.005
 
 
 def main():
@@ -48,6 +53,7 @@ def main():
     connection = x11.XConnectionNumber(display)
     event = ctypes.create_string_buffer(192)  # an XEvent
     frames = 0
+    last_news = -1.0
     end = time.monotonic() + seconds
     while (left := end - time.monotonic()) > 0:
         if not x11.XPending(display):
@@ -55,7 +61,10 @@ def main():
             continue
         x11.XNextEvent(display, event)
         if ctypes.c_int.from_buffer(event).value == event_base.value + DAMAGE_NOTIFY:
-            frames += 1
+            now = time.monotonic()
+            if now - last_news > SAME_FRAME:
+                frames += 1
+            last_news = now
             damage.XDamageSubtract(display, watch, 0, 0)
     print(frames)
 

@@ -403,4 +403,113 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
     }
 }
 
+// ---- Frames drawn over the frame shown last: only the tiles recoloured since ------------------
+
+// Forwards every call to the SDL screen's surface, and counts what a frame asks of it.
+class CountingScreen final : public Surface {
+public:
+    explicit CountingScreen(SdlSurface& surface) : surface(surface) {}
+
+    void flip() override { surface.flip(); }
+    void clear() override { surface.clear(); }
+    int getHeight() override { return surface.getHeight(); }
+    int getWidth() override { return surface.getWidth(); }
+    void lock() override { surface.lock(); }
+    void unlock() override { surface.unlock(); }
+    void putPixel(int x, int y, const Color& colour) override { surface.putPixel(x, y, colour); }
+    void drawLine(int x1, int y1, int x2, int y2, const Color& colour) override
+    {
+        surface.drawLine(x1, y1, x2, y2, colour);
+    }
+    void drawCircle(int x, int y, int radius, const Color& colour) override
+    {
+        surface.drawCircle(x, y, radius, colour);
+    }
+    void fillRect(int x1, int y1, int x2, int y2, const Color& colour) override
+    {
+        ++fills;
+        surface.fillRect(x1, y1, x2, y2, colour);
+    }
+    bool restoreShownFrame() override
+    {
+        const bool restored = surface.restoreShownFrame();
+        restores += restored ? 1 : 0;
+        return restored;
+    }
+
+    SdlSurface& surface;
+    int fills = 0;
+    int restores = 0;
+};
+
+// The pixels of the whole mosaic drawn tile by tile on a cleared screen, as the screen maps them.
+std::vector<Uint32> wholeMosaic(const SdlScreen& screen, const ColorGrid& grid)
+{
+    const int width = screen.screen()->w;
+    const int height = screen.screen()->h;
+    RecordingSurface layout(width, height);
+    ColorGrid drawn(grid.getRows(), grid.getCols(), &layout, seed);
+    drawn.draw();
+    std::vector<Uint32> pixels(static_cast<std::size_t>(width) * height, 0);
+    for (const RecordingSurface::Rect& r : layout.rects) {
+        const std::size_t index = static_cast<std::size_t>(r.cell - drawn.getCells().data());
+        const Uint32 value = screen.mapped(grid.getCells()[index]);
+        for (int y = std::max(r.y1, 0); y < std::min(r.y2, height); ++y) {
+            for (int x = std::max(r.x1, 0); x < std::min(r.x2, width); ++x) {
+                pixels[static_cast<std::size_t>(y) * width + x] = value;
+            }
+        }
+    }
+    return pixels;
+}
+
+// A frame drawn over the frame shown last paints only the tiles recoloured since, each with what
+// its neighbours put on its edges, and leaves the pixels the whole mosaic's drawing would: where
+// edges fall between pixels, overlap by one, leave a column uncovered, or the first tile of a
+// row starts a pixel above the rest; one tile a frame, several, and the same tile twice.
+TEST(ColorGridOnScreen, TilesRedrawnAloneLeaveThePixelsOfTheWholeMosaic)
+{
+    struct Case {
+        const char* name;
+        int width, height, rows, cols;
+    };
+    const Case cases[] = {
+        {"37 rows and 100 columns on 1366 x 768", 1366, 768, 37, 100},
+        {"48 columns on 1024 pixels", 1024, 768, 48, 48},
+        {"7 rows on 768 pixels", 1024, 768, 7, 64},
+        {"14 rows and 3 columns on 1024 x 768", 1024, 768, 14, 3},
+        {"14 columns on 600 pixels", 600, 480, 10, 14},
+        {"tiles of two and a half pixels", 160, 120, 48, 64},
+        {"tiles of a pixel and a bit", 97, 89, 83, 71},
+        {"tiles one pixel wide, two high", 200, 100, 50, 200},
+    };
+    for (const Case& c : cases) {
+        SdlScreen screen(c.width, c.height, 32);
+        CountingScreen counting(screen.surface());
+        ColorGrid grid(c.rows, c.cols, &counting, seed);
+        for (int frame = 0; frame < 12; ++frame) {
+            // Up to as many as a frame draws alone: a quarter of the tiles.
+            const int recoloured = frame % 3 == 0 ? 1 : frame % 3 == 1 ? 7 : grid.getCellCount() / 4;
+            for (int i = 0; i < recoloured; ++i) {
+                grid.randomizeCell();
+            }
+            counting.fills = 0;
+            ASSERT_TRUE(grid.drawOn(counting)) << c.name;
+            counting.flip();
+            const std::vector<Uint32> expected = wholeMosaic(screen, grid);
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    ASSERT_EQ(screen.memoryAt(x, y), expected[static_cast<std::size_t>(y) * c.width + x])
+                        << c.name << ", frame " << frame << ", pixel " << x << "," << y;
+                }
+            }
+            if (frame > 0) {
+                EXPECT_LE(counting.fills, recoloured * 9) << c.name << ", frame " << frame;
+            }
+            counting.clear();
+        }
+        EXPECT_EQ(counting.restores, 11) << c.name << ": every frame after the first goes over the one shown";
+    }
+}
+
 }

@@ -176,21 +176,43 @@ TEST(FramePace, WhatAFlipWaitsFor)
         const char* name;
         Pacing pacing;
         DisplayPower power;
+        Present present;
         FlipWait wait;
     };
     const Case cases[] = {
-        {"the surface keeps the pace", Pacing::ByRefresh, DisplayPower::On, nextRefresh},
-        {"a dimmed display still shows", Pacing::ByRefresh, DisplayPower::Dimmed, nextRefresh},
-        {"the runtime keeps it", Pacing::ByRuntime, DisplayPower::On, none},
-        {"a display that is off: wait for it, a step at a time", Pacing::ByRefresh, DisplayPower::Off, displayBack},
-        {"off, whoever keeps the pace", Pacing::ByRuntime, DisplayPower::Off, displayBack},
-        {"a screen in memory", Pacing::Unpaced, DisplayPower::On, none},
-        {"a screen in memory has no display to wait for", Pacing::Unpaced, DisplayPower::Off, none},
+        {"the surface keeps the pace", Pacing::ByRefresh, DisplayPower::On, Present::Whole, nextRefresh},
+        {"a dimmed display still shows", Pacing::ByRefresh, DisplayPower::Dimmed, Present::Whole, nextRefresh},
+        {"the runtime keeps it", Pacing::ByRuntime, DisplayPower::On, Present::Whole, none},
+        {"the runtime shows the parts later, if at all", Pacing::ByRuntime, DisplayPower::On, Present::Changed,
+         nextRefresh},
+        {"nothing shown: nothing waits for the display but the surface", Pacing::ByRuntime, DisplayPower::On,
+         Present::Nothing, nextRefresh},
+        {"nothing shown, where the surface keeps the pace", Pacing::ByRefresh, DisplayPower::On, Present::Nothing,
+         nextRefresh},
+        {"a display that is off: wait for it, a step at a time", Pacing::ByRefresh, DisplayPower::Off, Present::Whole,
+         displayBack},
+        {"off, whoever keeps the pace", Pacing::ByRuntime, DisplayPower::Off, Present::Whole, displayBack},
+        {"a screen in memory", Pacing::Unpaced, DisplayPower::On, Present::Whole, none},
+        {"a screen in memory, showing nothing", Pacing::Unpaced, DisplayPower::On, Present::Nothing, none},
+        {"a screen in memory has no display to wait for", Pacing::Unpaced, DisplayPower::Off, Present::Whole, none},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(flipWait(c.pacing, c.power, refresh, now), c.wait) << c.name;
+        EXPECT_EQ(flipWait(c.pacing, c.power, c.present, refresh, now), c.wait) << c.name;
     }
     EXPECT_LE(FlipWait::displayLookStep, 1s) << "a stop request must end the saver within a second";
+}
+
+// The runtime on SDL2 shows the parts of a frame once a refresh of the rate the display reports
+// has passed: later than the saver's pace where that rate is below the lowest it keeps.
+TEST(FramePace, WhetherTheRuntimeShowsAFramesPartsAtThePace)
+{
+    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::Classic, 1));
+    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 60));
+    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 0)) << "a rate not reported";
+    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 20));
+    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 1000)) << "faster than the saver's pace";
+    EXPECT_FALSE(showsPartsAtThePace(SdlRuntime::OnSdl2, 1.05));
+    EXPECT_FALSE(showsPartsAtThePace(SdlRuntime::OnSdl2, 19.9));
 }
 
 TEST(FramePace, WindowsConsoleDisplayState)

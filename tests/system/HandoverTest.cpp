@@ -19,14 +19,16 @@ TEST(Handover, EachVariableIsNamedOnceAndWrittenUnderItsName)
     for (const char* name : variables) {
         EXPECT_TRUE(names.insert(name).second) << name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{monitorVariable, hostWindowVariable, fullScreenDisplayVariable,
-                                            highDpiVariable, renderDriverVariable, windowPositionVariable}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{monitorVariable, hostWindowVariable, fullScreenDisplayVariable, highDpiVariable,
+                                     renderDriverVariable, windowPositionVariable, pictureVariable}));
     EXPECT_EQ(monitorSetting({}).first, monitorVariable);
     EXPECT_EQ(hostWindowSetting(1).first, hostWindowVariable);
     EXPECT_EQ(fullScreenDisplaySetting(0).first, fullScreenDisplayVariable);
     EXPECT_EQ(highDpiSetting(true).first, highDpiVariable);
     EXPECT_EQ(scaledRenderDriverSetting().first, renderDriverVariable);
     EXPECT_EQ(windowPositionSetting(0, 0).first, windowPositionVariable);
+    EXPECT_EQ(pictureSetting({1, "x"}).first, pictureVariable);
 }
 
 // The leader's process id, the monitor's number and rectangle, which may lie left of or above
@@ -130,6 +132,20 @@ TEST(Handover, TheRuntimesVariablesReadBackAsTheLeaderWroteThem)
     }
     for (const char* text : {(const char*)nullptr, "", "10", "10,", ",10", "1,2,3", "a,b"}) {
         EXPECT_FALSE(readWindowPosition(text)) << (text == nullptr ? "(unset)" : text);
+    }
+}
+
+// A test's request for the saver's picture reads back as written, a file whose name holds spaces
+// included; anything else asks for nothing.
+TEST(Handover, APictureRequestReadsBackAsTheTestWroteIt)
+{
+    const PictureRequest requests[] = {{1, "/tmp/picture.rgb"}, {300, "Z:\\tmp\\a picture.rgb"}};
+    for (const PictureRequest& written : requests) {
+        EXPECT_EQ(readPicture(pictureSetting(written).second.c_str()), written) << pictureSetting(written).second;
+    }
+    for (const char* text :
+         {(const char*)nullptr, "", "30", "30 ", "0 /tmp/x", "-1 /tmp/x", "x /tmp/x", " 30 /tmp/x"}) {
+        EXPECT_FALSE(readPicture(text)) << (text == nullptr ? "(unset)" : text);
     }
 }
 

@@ -4,7 +4,8 @@
 # tile by tile and a key that ends it, its frames at the display's pace, a refused mode reported
 # in stdout.txt, the configure switch opening the file in Notepad, and the exit statuses of the
 # switches; then on one of 1920 x 1080 that also offers 1024 x 768, the default file's mosaic at
-# the display's own pixels, and its mode unchanged.
+# the display's own pixels, and its mode unchanged; and the display showing, pixel for pixel,
+# what the saver drew.
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -95,4 +96,20 @@ status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "a key ended the saver with status $status"
 [ "$during $(mode)" = "1920x1080 1920x1080" ] || fail "the display's mode changed: $before, then $during, then $(mode)"
+
+echo "== what the saver drew is what the display shows, pixel for pixel, frames drawn over frames shown"
+# After frame 60 the saver writes its own picture and recolours nothing more.
+(cd "$work" && MOSAICDRIFT_PICTURE="60 $work/picture.rgb" run_wine "$saver/mosaicDrift.scr" /s) &
+pid=$!
+for _ in $(seq 150); do [ -s "$work/picture.rgb" ] && break; sleep 0.2; done
+[ -s "$work/picture.rgb" ] || fail "the saver wrote no picture"
+sleep 0.5
+screen_rgb "$work/screen.rgb"
+cmp -s "$work/picture.rgb" "$work/screen.rgb" || fail "the display does not show what the saver drew: $(cmp "$work/picture.rgb" "$work/screen.rgb" 2>&1 | head -1)"
+/usr/bin/python3 "$source_dir/tests/windows/tiles.py" "$work/screen.rgb" 1920 1080 48 64 1000 ||
+    fail "the saver's picture is not the mosaic"
+xdotool key space
+status=0
+wait $pid || status=$?
+[ "$status" = 0 ] || fail "a key ended the saver with status $status"
 echo "windows: passed"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "surface/RowPainter.h"
+
+#include <cstddef>
+#include <vector>
+
+// The parts of the screen a frame has changed, as the rectangles filled, each dropped when it lies
+// inside the one kept before it, and those kept before it dropped when they lie inside it: a tile
+// painted with the edges its neighbours put on it is one rectangle. Past `limit` rectangles the
+// change counts as the whole screen.
+class ChangedArea {
+public:
+    explicit ChangedArea(std::size_t limit);
+
+    void add(const PixelArea& area);
+    void addWholeScreen();
+    bool wholeScreen() const { return whole; }
+    const std::vector<PixelArea>& areas() const { return kept; }
+    long long pixels() const;
+    void clear();
+
+private:
+    std::vector<PixelArea> kept;
+    std::size_t limit;
+    bool whole = false;
+};
+
+// What a flip shows: the whole screen, only the parts a frame drawn over the frame shown last
+// changed, or nothing.
+enum class Present { Whole, Changed, Nothing };
+
+// What the surface remembers of the screen from one frame to the next, so that a frame costs what
+// it changed rather than the screen's size, while the display shows exactly the frames that
+// drawing everything would: the screen holds the frame shown last after every flip, unless the
+// flip swaps buffers (a hardware double buffer), so a clear that the next draw covers can be taken
+// back and the flip can show only what changed. The whole frame is drawn and shown whenever the
+// screen may not hold the frame shown last: at the first frame, with a double buffer, when the
+// clear was painted already or the palette has changed; and shown whole when the window was
+// exposed again, where that costs less than the parts (half the screen or more), or where the
+// runtime would show the parts later than the next refresh.
+class ShownFrame {
+public:
+    // The most rectangles a flip shows one by one; a frame that changed more shows the whole
+    // screen.
+    static constexpr std::size_t mostChangedAreas = 4096;
+
+    ShownFrame(bool doubleBuffered, bool partsShownAtThePace);
+
+    // At the start of a frame, with what the surface holds back: whether the frame may be drawn
+    // over the frame shown last. True takes the clear back; the changes are counted from here.
+    bool restore(bool onlyAClearPending, bool paletteUnchanged);
+    // Whether the frame being drawn goes over the frame shown last.
+    bool overShownFrame() const { return overShown; }
+    // A rectangle filled, and drawing that may have reached anywhere (pixels, a clear).
+    void filled(const PixelArea& area);
+    void drawnAnywhere();
+    // The window lost what it showed and the runtime did not show it again itself.
+    void exposed() { exposedSince = true; }
+    // What the flip shows, for a screen of `screenPixels`; afterwards the screen holds it.
+    Present flip(long long screenPixels);
+    // The parts a frame drawn over the frame shown last changed, until the next restore.
+    const std::vector<PixelArea>& changedAreas() const { return changed.areas(); }
+
+private:
+    bool doubleBuffered;
+    bool partsShownAtThePace;
+    bool holdsShown = false;
+    bool overShown = false;
+    bool exposedSince = false;
+    ChangedArea changed;
+};
