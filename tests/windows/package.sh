@@ -159,6 +159,31 @@ sleep 1
 [ ! -e "$drive/MySaver" ] || fail "the uninstaller left $(ls -A "$drive/MySaver")"
 [ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the setting"
 
+echo "== an uninstaller whose own file stays in use: the rest goes, the file and its folder at the next start"
+install "$installer" /S
+# Held longer than the uninstaller tries (ten seconds), as a process that has not ended holds it.
+"$source_dir/scripts/wine-run.sh" "$build/tests/windows/hold_file.exe" "$installed"'\Uninstall.exe' 40 >"$work/held" &
+holder=$!
+for _ in $(seq 300); do grep -q held "$work/held" 2>/dev/null && break; sleep 0.1; done
+grep -q held "$work/held" || fail "Uninstall.exe could not be held"
+# Run as the uninstaller runs its copy of itself, to see its status: from elsewhere, told where.
+cp "$target/Uninstall.exe" "$work/uninstall-copy.exe"
+status=0
+run_wine "$work/uninstall-copy.exe" /S "_?=$installed" >/dev/null 2>&1 || status=$?
+# 3010 (ERROR_SUCCESS_REBOOT_REQUIRED), of which wine hands a Unix parent the low eight bits.
+[ "$status" = $((3010 % 256)) ] || fail "an uninstall that left files for the next start ended with status $status, not 3010"
+[ "$(ls -A "$target")" = Uninstall.exe ] || fail "the uninstaller left more than its own file: $(ls -A "$target")"
+pending=$(run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations \
+    2>/dev/null | tr -d '\r')
+grep -qiF 'mosaicDrift\Uninstall.exe' <<<"$pending" || fail "Uninstall.exe is not removed at the next start: $pending"
+grep -qiE 'Programs\\mosaicDrift(\\)?\\0' <<<"$pending" || fail "its folder is not removed at the next start: $pending"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+run_wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f \
+    >/dev/null 2>&1 || true
+rm -rf "$target"
+
 echo "== for every user: /S /ALLUSERS"
 programs="$drive/Program Files/mosaicDrift"
 common="$drive/ProgramData/mosaicDrift"
