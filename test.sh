@@ -15,48 +15,34 @@
 #
 # When a stage fails, or the script is interrupted, every stage and everything the stages started
 # ends with it (scripts/reaper.sh): servers, hosts, wine and the bus daemons they launch, whatever
-# left its session; a package manager is let finish first.
+# left its session; a package manager is let finish first. A stage in the background that fails
+# ends the run at once, with the end of its log (scripts/stages.sh); every test has a time limit
+# (tests/limit.py).
 set -euo pipefail
 source "$(dirname "$0")/scripts/reaper.sh"
 become_reaper "$@"
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/stages.sh
 jobs=$(nproc)
 mkdir -p build
-background=()
 restore_mode=""
 finish() {
-    for pid in "${background[@]}"; do kill "$pid" 2>/dev/null || true; done
+    end_background_stages
     end_descendants
     [ -z "$restore_mode" ] || chmod "$restore_mode" "$PWD"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
-# Runs a command as a stage of its own that an interrupt ends at once: a shell that waits for a
-# command in the foreground hears a signal only once the command has ended.
-stage() {
-    "$@" &
-    wait $!
-}
-# Waits for a stage that ran in the background; on failure shows the end of its log.
-wait_for() {
-    local pid=$1 log=$2 what=$3
-    wait "$pid" || {
-        tail -60 "$log"
-        echo "mosaicDrift: $what failed ($log)" >&2
-        exit 1
-    }
-}
 
 echo "== build (the rest of the packages install meanwhile)"
 ensure_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev
-(ensure_packages "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}") \
-    >build/packages.log 2>&1 &
-packages=$!
-background+=("$packages")
+background_stage "installing the packages" build/packages.log \
+    ensure_packages "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${IDLE_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+packages=$stage_pid
 cmake --preset default
 stage cmake --build --preset default -j "$jobs"
-wait_for "$packages" build/packages.log "installing the packages"
+wait_for_stage "$packages"
 
 # Beside the tests below, which mostly wait for their servers: the Windows build's packages, the
 # build (SDL for Windows once, then the .scr) and the Windows tests, which mostly wait for wine,
@@ -65,21 +51,21 @@ wait_for "$packages" build/packages.log "installing the packages"
 # own, so the closed checkout is no matter). And the sanitizer build, on the processor that
 # nothing else wants.
 mkdir -p build-windows build-sanitize
-(
+windows_stage() {
     renice -n 19 -p "$BASHPID" >/dev/null
     ionice -c 3 -p "$BASHPID" 2>/dev/null || true
     ensure_packages "${WINDOWS_PACKAGES[@]}"
     scripts/windows.sh
-    exec ctest --preset windows -j "$jobs"
-) >build-windows/tests.log 2>&1 &
-windows=$!
-background+=("$windows")
-(
+    ctest --preset windows -j "$jobs"
+}
+background_stage "the Windows build and its tests" build-windows/tests.log windows_stage
+windows=$stage_pid
+sanitizer_build_stage() {
     ionice -c 3 -p "$BASHPID" 2>/dev/null || true
     chrt --idle 0 cmake --preset sanitize && chrt --idle 0 cmake --build --preset sanitize -j "$jobs"
-) >build/sanitize-build.log 2>&1 &
-sanitize_build=$!
-background+=("$sanitize_build")
+}
+background_stage "the sanitizer build" build/sanitize-build.log sanitizer_build_stage
+sanitize_build=$stage_pid
 
 # What the tests run as the user nobody must not depend on where the checkout lies: as root,
 # the checkout is closed to other users while they run, so that anything they reach in it fails.
@@ -109,7 +95,7 @@ ordinary() {
     for child in $(pgrep -P "$1"); do ordinary "$child"; done
 }
 ordinary "$sanitize_build"
-wait_for "$sanitize_build" build/sanitize-build.log "the sanitizer build"
+wait_for_stage "$sanitize_build"
 
 echo "== unit and program tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 stage ctest --preset sanitize -j "$jobs"
@@ -129,6 +115,5 @@ grep -E '^Done|stat::number_of_executed_units' build-sanitize/fuzz.log || true
 echo "fuzz: passed"
 
 echo "== the Windows tests under wine"
-wait "$windows" && status=0 || status=$?
+wait_for_stage "$windows"
 cat build-windows/tests.log
-[ "$status" -eq 0 ] || exit 1
