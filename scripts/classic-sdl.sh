@@ -18,9 +18,8 @@ if [ ! -e "$lib/libSDL-1.2.so.0" ]; then
     source scripts/at-exit.sh
     scratch_folder download
     chmod 755 "$download"
-    (cd "$download" && apt-get download -q libsdl1.2debian >&2) || {
-        apt-get update -q >&2 && (cd "$download" && apt-get download -q libsdl1.2debian >&2)
-    }
+    download() { (cd "$download" && apt-get download -q libsdl1.2debian >&2); }
+    with_package_lock download || { with_package_lock apt-get update -q >&2 && with_package_lock download; }
     dpkg-deb -x "$download"/libsdl1.2debian_*.deb "$target"
 fi
 ln -sfn "$lib" "$target/lib"

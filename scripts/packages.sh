@@ -40,6 +40,28 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils
 # The sanitizer and fuzzing build.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
+# Every install the project's scripts and tests make (the lists' update and the install, a test's
+# own install of the package it tests) holds this lock for its whole length, so that they come one
+# after the other instead of racing for the package manager's locks. Opened without creating it
+# where it is there already, which a file of another user's in /run/lock allows.
+package_lock=/run/lock/mosaicDrift-packages.lock
+
+# Runs a command (a function too) holding the lock of installs, waiting for it 20 minutes at most;
+# what the command starts does not hold it.
+with_package_lock() {
+    local fd status=0
+    [ -e "$package_lock" ] || : >"$package_lock" 2>/dev/null || true
+    exec {fd}<"$package_lock" || return 1
+    if ! flock --wait 1200 "$fd"; then
+        echo "mosaicDrift: another install held $package_lock for 20 minutes" >&2
+        exec {fd}<&-
+        return 1
+    fi
+    "$@" {fd}<&- || status=$?
+    exec {fd}<&-
+    return "$status"
+}
+
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
@@ -61,9 +83,20 @@ ensure_packages() {
     fi
     echo "mosaicDrift: installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
-    # On a freshly booted machine the automatic upgrades often hold the package manager's lock:
-    # wait for it, up to ten minutes, instead of failing.
+    with_package_lock install_packages "${run_as_root[@]}" -- "${missing[@]}"
+}
+
+# [PREFIX...] -- PACKAGE...: updates the lists and installs, as root through the prefix. On a
+# freshly booted machine the automatic upgrades often hold the package manager's own lock: it is
+# waited for, up to ten minutes, instead of failing.
+install_packages() {
+    local run_as_root=()
+    while [ "$1" != -- ]; do
+        run_as_root+=("$1")
+        shift
+    done
+    shift
     local wait_for_lock=(-o DPkg::Lock::Timeout=600)
     "${run_as_root[@]}" apt-get "${wait_for_lock[@]}" update -q >&2
-    "${run_as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" >&2
+    "${run_as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "$@" >&2
 }

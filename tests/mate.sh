@@ -10,6 +10,7 @@ set -euo pipefail
 source_dir=$1
 build=$2
 source "$source_dir/tests/windows/common.sh"
+source "$source_dir/scripts/packages.sh"
 test_label=mate
 if [ "$(id -u)" -ne 0 ]; then
     echo "mate: installing the package needs root: skipped"
@@ -20,9 +21,12 @@ if dpkg-query -W -f='${Status}' mosaicdrift 2>/dev/null | grep -q 'ok installed'
     exit 77
 fi
 
-# dpkg, waiting while another install holds its lock (./test.sh installs the Windows build's
-# packages while the tests run).
+# dpkg, in its turn among the project's installs (./test.sh installs the Windows build's packages
+# while the tests run), and waiting while the system's own upgrades hold dpkg's lock.
 dpkg_waiting() {
+    with_package_lock dpkg_when_free "$@"
+}
+dpkg_when_free() {
     local said
     for _ in $(seq 1200); do
         said=$(dpkg "$@" 2>&1) && return 0
