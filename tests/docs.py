@@ -97,9 +97,47 @@ if readme[:5] != ["# mosaicDrift", "", "```sh", readme[3], readme[4]] or not rea
     faults.append("the README does not start with its two commands, ./run.sh and ./test.sh")
 if len(readme) > 121:
     faults.append(f"the README has {len(readme)} lines, more than 120")
-for number, line in enumerate(readme, 1):
-    if len(line) > 100:
-        faults.append(f"README.md:{number} is {len(line)} columns wide, more than 100")
+
+# Every page reads as the README does: no line over 100 columns, tables included.
+for page in pages:
+    if page.exists():
+        for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
+            if len(line) > 100:
+                faults.append(f"{page.relative_to(source)}:{number} is {len(line)} columns wide, more than 100")
+
+
+# The tests the architecture's index names, each as CTest names it: a test of GoogleTest
+# ("Suite.Name", "Prefix/Suite.Name/Parameter", with "e2e." or "desktop." before the tests of
+# those programs) whose TEST, TEST_F or TEST_P stands in the tests' sources with the parameter's
+# name among them, or a test that the CMake files add by name.
+test_sources = "\n".join(path.read_text(encoding="utf-8") for path in (source / "tests").rglob("*.cpp"))
+test_lists = "\n".join(path.read_text(encoding="utf-8") for path in (source / "tests").rglob("CMakeLists.txt"))
+
+
+def test_exists(name):
+    if re.search(rf"(?:add_test\(NAME|_test\()\s*{re.escape(name)}\s", test_lists):
+        return True
+    name = re.sub(r"^(e2e|desktop)\.", "", name)
+    match = re.fullmatch(r"(?:(\w+)/)?(\w+)\.(\w+)(?:/(\w+))?", name)
+    if not match:
+        return False
+    prefix, suite, test, parameter = match.groups()
+    if not re.search(rf"TEST(?:_F|_P)?\({suite}, {test}\)", test_sources):
+        return False
+    if prefix and not re.search(rf"INSTANTIATE_TEST_SUITE_P\(\s*{prefix},\s*{suite},", test_sources):
+        return False
+    return parameter is None or re.search(rf"\b{parameter}\b", test_sources) is not None
+
+
+architecture = read("docs/architecture.md")
+index = architecture[architecture.index("## Which test shows what a user relies on"):]
+index = index[:index.index("\n## ", 1)]
+named = re.findall(r"`([\w./]+)`", index)
+if not named:
+    faults.append("docs/architecture.md names no test in its index: the way this test reads it is out of date")
+for name in named:
+    if "." in name and not name.startswith("tests/") and not test_exists(name):
+        faults.append(f"docs/architecture.md names the test {name}, which does not exist")
 
 for fault in faults:
     print("docs:", fault, file=sys.stderr)
