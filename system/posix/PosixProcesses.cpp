@@ -102,14 +102,13 @@ long PosixProcesses::ownId() const { return static_cast<long>(getpid()); }
 Processes::Started PosixProcesses::start(const std::string& file, const std::vector<std::string>& arguments,
                                          const std::vector<std::pair<std::string, std::string>>& environment)
 {
-    std::array<std::array<int, 2>, 2> pipes{};
-    for (std::size_t stream = 0; stream < 2; ++stream) {
-        if (pipe2(pipes[stream].data(), O_CLOEXEC) != 0) {
-            const int error = errno;
-            if (stream == 1) {
-                close(pipes[0][0]);
-                close(pipes[0][1]);
-            }
+    // The child's standard output and error, and whether its exec worked, told through a pipe
+    // that exec closes.
+    Pipe out;
+    Pipe err;
+    Pipe told;
+    for (Pipe* pipe : {&out, &err, &told}) {
+        if (const int error = pipe->open(O_CLOEXEC); error != 0) {
             return {-1, std::strerror(error)};
         }
     }
@@ -117,16 +116,6 @@ Processes::Started PosixProcesses::start(const std::string& file, const std::vec
     std::vector<std::string> words = arguments;
     const std::vector<char*> envp = argumentVector(variables);
     const std::vector<char*> argv = argumentVector(words);
-    // Whether exec worked, told through a pipe that exec closes.
-    int told[2] = {-1, -1};
-    if (pipe2(told, O_CLOEXEC) != 0) {
-        const int error = errno;
-        for (auto& pair : pipes) {
-            close(pair[0]);
-            close(pair[1]);
-        }
-        return {-1, std::strerror(error)};
-    }
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -136,39 +125,35 @@ Processes::Started PosixProcesses::start(const std::string& file, const std::vec
         if (getppid() != parent) {
             _exit(127);
         }
-        dup2(pipes[0][1], STDOUT_FILENO);
-        dup2(pipes[1][1], STDERR_FILENO);
+        dup2(out.write.get(), STDOUT_FILENO);
+        dup2(err.write.get(), STDERR_FILENO);
         execve(file.c_str(), argv.data(), envp.data());
         const int error = errno;
-        [[maybe_unused]] const ssize_t written = write(told[1], &error, sizeof error);
+        [[maybe_unused]] const ssize_t written = write(told.write.get(), &error, sizeof error);
         _exit(127);
     }
     const int forkError = errno;
-    close(told[1]);
-    close(pipes[0][1]);
-    close(pipes[1][1]);
+    // The writing ends are the child's alone.
+    out.write.reset();
+    err.write.reset();
+    told.write.reset();
     if (pid < 0) {
-        close(told[0]);
-        close(pipes[0][0]);
-        close(pipes[1][0]);
         return {-1, std::strerror(forkError)};
     }
     int execError = 0;
     ssize_t count = 0;
     do {
-        count = read(told[0], &execError, sizeof execError);
+        count = read(told.read.get(), &execError, sizeof execError);
     } while (count < 0 && errno == EINTR);
-    close(told[0]);
     if (count == sizeof execError) {
         waitpid(pid, nullptr, 0);
-        close(pipes[0][0]);
-        close(pipes[1][0]);
         return {-1, std::strerror(execError)};
     }
     const int number = nextProcess++;
     Child& child = children[number];
     child.pid = pid;
-    child.output = {pipes[0][0], pipes[1][0]};
+    child.output[0] = std::move(out.read);
+    child.output[1] = std::move(err.read);
     return {number, {}};
 }
 
@@ -225,9 +210,9 @@ void PosixProcesses::pollOnce(Moment deadline, ProcessEvent& heard)
         if (child.reaped) {
             until = std::min(until, child.drainUntil);
         }
-        for (const int descriptor : child.output) {
-            if (descriptor >= 0) {
-                polled.push_back({descriptor, POLLIN, 0});
+        for (const Descriptor& descriptor : child.output) {
+            if (descriptor.open()) {
+                polled.push_back({descriptor.get(), POLLIN, 0});
             }
         }
     }
@@ -244,7 +229,7 @@ void PosixProcesses::pollOnce(Moment deadline, ProcessEvent& heard)
         }
         for (auto& [number, child] : children) {
             for (std::size_t stream = 0; stream < 2; ++stream) {
-                if (child.output[stream] == polled[i].fd) {
+                if (child.output[stream].get() == polled[i].fd) {
                     readSome(child, stream);
                 }
             }
@@ -263,14 +248,13 @@ void PosixProcesses::pollOnce(Moment deadline, ProcessEvent& heard)
 void PosixProcesses::readSome(Child& child, std::size_t stream)
 {
     char buffer[4096];
-    const ssize_t count = read(child.output[stream], buffer, sizeof buffer);
+    const ssize_t count = read(child.output[stream].get(), buffer, sizeof buffer);
     if (count > 0) {
         std::string& printed = child.printed[stream];
         printed.append(buffer,
                        std::min(static_cast<std::size_t>(count), keptOutput - std::min(keptOutput, printed.size())));
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        close(child.output[stream]);
-        child.output[stream] = -1;
+        child.output[stream].reset();
     }
 }
 
@@ -288,18 +272,15 @@ std::map<int, PosixProcesses::Child>::iterator PosixProcesses::toldEnd()
 {
     return std::find_if(children.begin(), children.end(), [this](const auto& entry) {
         const Child& child = entry.second;
-        const bool drained = child.output[0] < 0 && child.output[1] < 0;
+        const bool drained = !child.output[0].open() && !child.output[1].open();
         return child.reaped && (drained || now() >= child.drainUntil);
     });
 }
 
 void PosixProcesses::closeOutput(Child& child)
 {
-    for (int& descriptor : child.output) {
-        if (descriptor >= 0) {
-            close(descriptor);
-            descriptor = -1;
-        }
+    for (Descriptor& descriptor : child.output) {
+        descriptor.reset();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Processes.h"
+#include "system/posix/Descriptor.h"
 
 #include <sys/types.h>
 
@@ -44,7 +45,7 @@ public:
 private:
     struct Child {
         pid_t pid = -1;
-        std::array<int, 2> output = {-1, -1};
+        std::array<Descriptor, 2> output;
         std::array<std::string, 2> printed;
         bool reaped = false;
         int status = 0;
