@@ -13,10 +13,10 @@ constexpr Moment never = Moment::max();
 
 }
 
-Leader::Leader(Monitors& monitors, Processes& processes, std::string file, std::vector<std::string> arguments,
-               std::ostream& out, std::ostream& err)
-    : monitors(monitors), processes(processes), file(std::move(file)), arguments(std::move(arguments)), out(out),
-      err(err)
+Leader::Leader(Monitors& monitors, DisplayClaim* claim, Processes& processes, std::string file,
+               std::vector<std::string> arguments, std::ostream& out, std::ostream& err)
+    : monitors(monitors), claim(claim), processes(processes), file(std::move(file)), arguments(std::move(arguments)),
+      out(out), err(err)
 {
 }
 
@@ -28,7 +28,9 @@ int Leader::run()
         status = lead();
     }
     // The display is free for the next start as soon as these savers are on their way out.
-    monitors.release();
+    if (claim != nullptr) {
+        claim->release();
+    }
     stopAll();
     report();
     return status;
@@ -112,31 +114,26 @@ int Leader::lead()
 
 std::optional<int> Leader::answerEnds()
 {
-    for (std::size_t i = 0; i < savers.size();) {
-        if (!savers[i].end) {
-            ++i;
-            continue;
-        }
-        if (!savers[i].retired) {
-            // A saver whose monitor has just gone may end before the news arrives: the layout
-            // is asked first.
-            if (monitors.refresh() && !followLayout()) {
-                return 1;
-            }
-            if (!savers[i].retired) {
-                // Ended by its own key, button or close request, it ends them all; one that
-                // failed or was killed ends them all too, with its message.
-                if (savers[i].end->succeeded()) {
-                    return 0;
-                }
-                failed = savers[i];
-                savers.erase(savers.begin() + static_cast<std::ptrdiff_t>(i));
-                return 1;
-            }
-        }
-        savers.erase(savers.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto endedOnItsOwn = [](const Saver& saver) { return saver.end && !saver.retired; };
+    // A saver whose monitor has just gone may end before the news arrives: the layout is asked
+    // first, and followed, before any end is answered.
+    if (std::any_of(savers.begin(), savers.end(), endedOnItsOwn) && monitors.refresh() && !followLayout()) {
+        return 1;
     }
-    return std::nullopt;
+    // A retired saver that has ended is done with.
+    std::erase_if(savers, [](const Saver& saver) { return saver.end && saver.retired; });
+    // Ended by its own key, button or close request, a saver ends them all; one that failed or
+    // was killed ends them all too, with its message.
+    const auto decides = std::find_if(savers.begin(), savers.end(), endedOnItsOwn);
+    if (decides == savers.end()) {
+        return std::nullopt;
+    }
+    if (decides->end->succeeded()) {
+        return 0;
+    }
+    failed = *decides;
+    savers.erase(decides);
+    return 1;
 }
 
 void Leader::ended(const ProcessEvent& event)
@@ -215,11 +212,12 @@ void Leader::report() const
     err << std::flush;
 }
 
-int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments)
+int leadSavers(Monitors& monitors, DisplayClaim* claim, const std::string& program,
+               const std::vector<std::string>& arguments)
 {
     const std::unique_ptr<Processes> processes = saverProcesses(monitors);
     if (!processes) {
         return 1;
     }
-    return Leader(monitors, *processes, program, arguments, std::cout, std::cerr).run();
+    return Leader(monitors, claim, *processes, program, arguments, std::cout, std::cerr).run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "group/DisplayClaim.h"
 #include "group/Monitors.h"
 #include "system/Processes.h"
 
@@ -25,9 +26,10 @@ public:
     static constexpr auto patience = std::chrono::seconds(2);
 
     // Starts `file` with `arguments` for each saver; what a failed one printed goes to `out` and
-    // `err`, as do the leader's own messages.
-    Leader(Monitors& monitors, Processes& processes, std::string file, std::vector<std::string> arguments,
-           std::ostream& out, std::ostream& err);
+    // `err`, as do the leader's own messages. The display's `claim`, where there is one, is let
+    // go as soon as the leader decides to stop.
+    Leader(Monitors& monitors, DisplayClaim* claim, Processes& processes, std::string file,
+           std::vector<std::string> arguments, std::ostream& out, std::ostream& err);
 
     // Covers the monitors, starts their savers and leads them until the end. Returns 0 when they
     // were ended as a saver is ended; 1 when one of them failed, after passing on what that one
@@ -65,6 +67,7 @@ private:
     void report() const;
 
     Monitors& monitors;
+    DisplayClaim* claim;
     Processes& processes;
     std::string file;
     std::vector<std::string> arguments;

@@ -47,7 +47,8 @@ struct MonitorPlace {
 };
 
 // The monitors of the display that the saver would show on, as the platform numbers them, for
-// the process that runs one saver per monitor, heard for changes as long as it lives. On X11 it
+// the process that runs one saver per monitor, heard for changes as long as it lives, and how
+// each monitor's saver is put there (the display's claim is group/DisplayClaim.h). On X11 it
 // covers each monitor with a window of its own that the window manager leaves alone, and holds
 // the keyboard and the pointer, so that a key or a button on any monitor reaches it; on Wayland
 // and on Windows each saver goes full screen on its own monitor and hears its own keys.
@@ -62,11 +63,6 @@ public:
     // (X11: an output switched off without the screen shrinking, a monitor a client set).
     virtual std::optional<Monitor> screen() const { return std::nullopt; }
 
-    // False when another standalone start already shows a saver on this display; otherwise this
-    // process holds the display's saver from now on, for as long as this object lives.
-    virtual bool claim() { return true; }
-    // Lets the next standalone start have the display, while this one's savers are still ending.
-    virtual void release() {}
     // What the saver of the monitor list()[index] is started with to show there on its own: the
     // settings that put its runtime there (Wayland's output and scale, Windows' window position).
     virtual MonitorPlace place(std::size_t index) const { return {{}, list()[index]}; }

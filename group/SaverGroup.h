@@ -5,6 +5,7 @@
 // monitors as they come and go (LayoutChange.h); the monitors' calls lie in x11/, wayland/ and
 // windows/, the group's processes in posix/ and windows/.
 
+#include "group/DisplayClaim.h"
 #include "group/Monitors.h"
 #include "system/Processes.h"
 
@@ -20,7 +21,8 @@
 // and waits. Returns 0 when they were ended as a saver is ended; 1 when one of them failed, after
 // passing on what that one printed (what the others printed is dropped, so a failure is
 // reported once).
-int leadSavers(Monitors& monitors, const std::string& program, const std::vector<std::string>& arguments);
+int leadSavers(Monitors& monitors, DisplayClaim* claim, const std::string& program,
+               const std::vector<std::string>& arguments);
 
 // The platform's processes for the leader of the savers on `monitors`: their wait hears the
 // monitors too. Null, after saying why on standard error, when the leader could not keep its

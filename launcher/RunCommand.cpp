@@ -1,6 +1,7 @@
 #include "launcher/RunCommand.h"
 
 #include "config/ConfigFile.h"
+#include "group/DisplayClaim.h"
 #include "group/LayoutChange.h"
 #include "group/Monitors.h"
 #include "group/SaverGroup.h"
@@ -225,7 +226,8 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     // for as long as it runs.
     if (!arguments.empty() && !hostWindow) {
         if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay()) {
-            if (!monitors->claim()) {
+            const std::unique_ptr<DisplayClaim> claim = DisplayClaim::ofDisplay();
+            if (claim && !claim->take()) {
                 std::cerr << "mosaicDrift: a saver already shows on this display; it keeps the screen" << std::endl;
                 return 0;
             }
@@ -236,7 +238,7 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
                 } else if (!runAloneUntilMoreMonitors(read, *monitors, picture)) {
                     return 0;
                 }
-                return leadSavers(*monitors, thisProgram(arguments.front()), arguments);
+                return leadSavers(*monitors, claim.get(), thisProgram(arguments.front()), arguments);
             });
         }
     }

@@ -19,19 +19,40 @@ std::string_view variable(const char* name)
 
 }
 
-// The display the runtime will choose: the one SDL_VIDEODRIVER names, otherwise X11 when there is
-// an X display (both runtimes take it first, on a Wayland desktop through Xwayland), otherwise
-// Wayland. Any other driver shows on no monitor of ours.
-std::unique_ptr<Monitors> Monitors::ofDisplay()
+LinuxDisplay displayToShowOn()
 {
     const std::string_view driver = variable("SDL_VIDEODRIVER");
     if (driver == "x11" || (driver.empty() && !variable("DISPLAY").empty())) {
-        return x11Monitors();
+        return LinuxDisplay::X11;
     }
     if (driver == "wayland" || (driver.empty() && !variable("WAYLAND_DISPLAY").empty())) {
-        return waylandMonitors();
+        return LinuxDisplay::Wayland;
     }
-    return nullptr;
+    return LinuxDisplay::Neither;
+}
+
+std::unique_ptr<Monitors> Monitors::ofDisplay()
+{
+    switch (displayToShowOn()) {
+    case LinuxDisplay::X11:
+        return x11Monitors();
+    case LinuxDisplay::Wayland:
+        return waylandMonitors();
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<DisplayClaim> DisplayClaim::ofDisplay()
+{
+    switch (displayToShowOn()) {
+    case LinuxDisplay::X11:
+        return x11Claim();
+    case LinuxDisplay::Wayland:
+        return waylandClaim();
+    default:
+        return nullptr;
+    }
 }
 
 std::string unreachableDisplay()

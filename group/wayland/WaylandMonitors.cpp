@@ -188,21 +188,6 @@ void globalRemove(void* data, wl_registry*, uint32_t name)
 
 constexpr wl_registry_listener registryListener = {global, globalRemove};
 
-// The lock file that the display's saver holds while it runs, beside the compositor's socket
-// in the user's runtime folder, so that a second standalone start leaves the screen to the first.
-std::string lockPath()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') {
-        return {};
-    }
-    const char* socket = std::getenv("WAYLAND_DISPLAY");
-    std::string name = socket != nullptr && *socket != '\0' ? socket : "wayland-0";
-    // A socket named by its full path still gives a file in the runtime folder.
-    std::replace(name.begin(), name.end(), '/', '_');
-    return std::string(runtime) + "/mosaicDrift-" + name + ".lock";
-}
-
 // On Wayland the runtime itself puts a full-screen window on the output that
 // SDL_VIDEO_FULLSCREEN_DISPLAY names, and each saver hears its own keys: nothing to cover. The
 // leader's connection stays open to hear outputs come and go on the registry.
@@ -224,9 +209,6 @@ public:
         }
         wl_registry_destroy(registry);
         wl_display_disconnect(display);
-        if (lock >= 0) {
-            close(lock);
-        }
     }
 
     // Asks for the outputs: the first round trip brings those announced since the last look,
@@ -239,37 +221,6 @@ public:
         return answered;
     }
 
-    // Where the runtime folder cannot hold a lock, every start runs, as it always did.
-    bool claim() override
-    {
-        const std::string path = lockPath();
-        if (path.empty()) {
-            return true;
-        }
-        lock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0) {
-            return true;
-        }
-        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            const bool held = errno == EWOULDBLOCK;
-            close(lock);
-            lock = -1;
-            return !held;
-        }
-        return true;
-    }
-
-    void release() override
-    {
-        if (lock >= 0) {
-            close(lock);
-            lock = -1;
-        }
-    }
-
-    // The runtime numbers its displays in the order the compositor announces the outputs, as
-    // this list does. Whether the saver draws at its output's scale is decided here, unless the
-    // user decided it (SDL12COMPAT_HIGHDPI).
     // The only output's saver draws at the output's own pixels where its window is aware of
     // scales: at the layout's size times the scale, through OpenGL's renderer unless the user chose
     // another (the software renderer draws such a window at the layout's pixels, which the runtime
@@ -313,7 +264,6 @@ private:
     wl_registry* registry;
     // Where the listeners write what they hear; at a fixed place for as long as they may.
     Registry found;
-    int lock = -1;
 };
 
 }

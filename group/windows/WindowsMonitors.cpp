@@ -11,8 +11,6 @@
 namespace {
 
 constexpr const wchar_t* listenerClass = L"mosaicDriftDisplayChanges";
-// Held by the session's saver while it runs, so that a second start leaves it the screen.
-constexpr const wchar_t* saverMutex = L"Local\\mosaicDriftSaver";
 
 // Each monitor with the name of its display device ("\\.\DISPLAY1").
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT area, LPARAM data)
@@ -60,9 +58,6 @@ WindowsMonitors::~WindowsMonitors()
     if (listener != nullptr) {
         DestroyWindow(listener);
     }
-    if (claimed != nullptr) {
-        CloseHandle(claimed);
-    }
 }
 
 LRESULT CALLBACK WindowsMonitors::hear(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -73,25 +68,6 @@ LRESULT CALLBACK WindowsMonitors::hear(HWND window, UINT message, WPARAM wParam,
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-bool WindowsMonitors::claim()
-{
-    claimed = CreateMutexW(nullptr, FALSE, saverMutex);
-    if (claimed != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(claimed);
-        claimed = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void WindowsMonitors::release()
-{
-    if (claimed != nullptr) {
-        CloseHandle(claimed);
-        claimed = nullptr;
-    }
 }
 
 MonitorPlace WindowsMonitors::place(std::size_t index) const

@@ -16,8 +16,6 @@ public:
     WindowsMonitors(const WindowsMonitors&) = delete;
     WindowsMonitors& operator=(const WindowsMonitors&) = delete;
 
-    bool claim() override;
-    void release() override;
     MonitorPlace place(std::size_t index) const override;
     Heard listen() override;
     bool refresh() override;
@@ -29,6 +27,5 @@ private:
     static LRESULT CALLBACK hear(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND listener = nullptr;
-    HANDLE claimed = nullptr;
     bool news = false;
 };

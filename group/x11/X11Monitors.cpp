@@ -60,10 +60,6 @@ std::vector<Monitor> findMonitors(Display* display)
     return found;
 }
 
-// The selection that the display's saver owns while it runs, so that a second standalone start
-// on the same display leaves the screen to the first, as a display manager owns its own.
-constexpr const char* saverSelection = "_MOSAICDRIFT_SAVER_S";
-
 // Windows of the leader's own over each monitor, which the window manager does not manage
 // (override-redirect), so that no window manager can move them or put a panel over them; each
 // monitor's saver draws in one as in a host's window. The keyboard and the pointer are grabbed
@@ -104,37 +100,10 @@ public:
         XCloseDisplay(display);
     }
 
-    // The check and the claim are one step for the server, so two starts at once cannot both win.
-    bool claim() override
-    {
-        const int screen = DefaultScreen(display);
-        const Atom selection = XInternAtom(display, (saverSelection + std::to_string(screen)).c_str(), False);
-        XGrabServer(display);
-        const bool free = XGetSelectionOwner(display, selection) == None;
-        if (free) {
-            owner = XCreateWindow(display, RootWindow(display, screen), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
-                                  CopyFromParent, 0, nullptr);
-            XSetSelectionOwner(display, selection, owner, CurrentTime);
-        }
-        XUngrabServer(display);
-        XSync(display, False);
-        return free;
-    }
-
     std::optional<Monitor> screen() const override
     {
         const int screen = DefaultScreen(display);
         return Monitor{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-    }
-
-    // Destroying the window that owns the selection lets it go.
-    void release() override
-    {
-        if (owner != None) {
-            XDestroyWindow(display, owner);
-            owner = None;
-            XFlush(display);
-        }
     }
 
     MonitorPlace cover(std::size_t index) override
@@ -218,7 +187,6 @@ public:
 private:
     Display* display;
     int randrEvents = -1;
-    Window owner = None;
     std::vector<std::pair<Monitor, Window>> covers;
 };
 

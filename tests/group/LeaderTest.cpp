@@ -2,6 +2,7 @@
 // start, monitors that come and go, stop requests and keys, each a scenario of what happens
 // when, with what the leader does in reply and the status it ends with.
 #include "group/Follower.h"
+#include "group/DisplayClaim.h"
 #include "group/Leader.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,6 @@ public:
 
     MonitorPlace cover(std::size_t index) override { return {{{"PLACE", describe(list()[index])}}, list()[index]}; }
     void uncover(const Monitor& monitor) override { note("uncover " + describe(monitor)); }
-    void release() override { note("release"); }
     Heard listen() override
     {
         readAlready = false;
@@ -105,6 +105,18 @@ private:
     Heard heard;
     std::optional<std::vector<Monitor>> readAlong;
     bool readAlready = false;
+};
+
+// The display's claim, whose release goes into the script's log.
+class ScriptedClaim final : public DisplayClaim {
+public:
+    ScriptedClaim(std::vector<std::string>& log, std::function<int()> clock) : log(log), clock(std::move(clock)) {}
+    bool take() override { return true; }
+    void release() override { log.push_back(std::to_string(clock()) + " release"); }
+
+private:
+    std::vector<std::string>& log;
+    std::function<int()> clock;
 };
 
 // Processes on the test's clock: each started saver answers as `answers` says for its number
@@ -428,10 +440,11 @@ TEST_P(LeaderScenario, FollowsIt)
     std::vector<std::string> log;
     ScriptedProcesses processes(c.script, c.answers, c.failingStarts, log);
     ScriptedMonitors monitors(c.monitors, log, [&] { return processes.clock(); });
+    ScriptedClaim claim(log, [&] { return processes.clock(); });
     processes.attach(monitors);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = Leader(monitors, processes, file, {"mosaicDrift", "/s"}, out, err).run();
+    const int status = Leader(monitors, &claim, processes, file, {"mosaicDrift", "/s"}, out, err).run();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(log, c.log);
     EXPECT_EQ(out.str(), c.out);
@@ -446,11 +459,12 @@ TEST(Leader, TakesNewsReadAlready)
     std::vector<std::string> log;
     ScriptedProcesses processes({layout(100, {left, right}), stop(1000)}, {}, {}, log);
     ScriptedMonitors monitors({left}, log, [&] { return processes.clock(); });
+    ScriptedClaim claim(log, [&] { return processes.clock(); });
     processes.attach(monitors);
     monitors.changeWhileReading({left, right, third});
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(Leader(monitors, processes, file, {"mosaicDrift", "/s"}, out, err).run(), 0);
+    EXPECT_EQ(Leader(monitors, &claim, processes, file, {"mosaicDrift", "/s"}, out, err).run(), 0);
     const std::vector<std::string> expected = {started0,
                                                "200 start 1 1280x1024+1024+0 " + file,
                                                "300 start 2 640x480+2304+0 " + file,

@@ -1,6 +1,7 @@
 #include "group/Follower.h"
 #include "system/Handover.h"
 #ifdef _WIN32
+#include "group/DisplayClaim.h"
 #include "group/windows/WindowsMonitors.h"
 #endif
 
@@ -63,10 +64,12 @@ TEST(Monitors, OnWindowsADisplayChangeIsHeardOnceAndTheLayoutIsReadAnew)
 // One saver on the desktop: a second start leaves the screen to the first.
 TEST(Monitors, OnWindowsOnlyOneStartClaimsTheDesktop)
 {
-    WindowsMonitors first({{0, 0, 1, 1}});
-    WindowsMonitors second({{0, 0, 1, 1}});
-    EXPECT_TRUE(first.claim());
-    EXPECT_FALSE(second.claim());
+    const std::unique_ptr<DisplayClaim> first = DisplayClaim::ofDisplay();
+    const std::unique_ptr<DisplayClaim> second = DisplayClaim::ofDisplay();
+    EXPECT_TRUE(first->take());
+    EXPECT_FALSE(second->take());
+    first->release();
+    EXPECT_TRUE(second->take()) << "a claim let go is the next start's";
 }
 #endif
 

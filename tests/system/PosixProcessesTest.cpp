@@ -184,7 +184,7 @@ TEST(PosixLeader, StartsEachSaverInItsPlace)
                                "echo $$ > \"" +
                                dir.path().string() + "/pid.$index\"\n";
     const std::string program = script(dir, "saver", record + "[ \"$index\" = 1 ] || exec sleep 60\nsleep 0.3\nexit 0");
-    EXPECT_EQ(leadSavers(monitors, program, {program, "/s"}), 0);
+    EXPECT_EQ(leadSavers(monitors, nullptr, program, {program, "/s"}), 0);
     const std::string leader = std::to_string(getpid());
     EXPECT_EQ(readFile(dir / "seen.0"), leader + " 0 0 0 1024 768 1|cover 0,0|/s\n");
     EXPECT_EQ(readFile(dir / "seen.1"), leader + " 1 1024 0 1280 1024 1|cover 1024,0|/s\n");
