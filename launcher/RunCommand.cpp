@@ -114,7 +114,7 @@ int answeringRefusals(const std::string& configPath, const std::string& read, De
 // The saver of one of several monitors, started by the leader, which has read the settings and
 // reset the file already: a refusal now (the file changed in between) is said on standard error
 // for the leader to pass on, and the file is not reset again.
-int runOnMonitor(const std::string& read, const MonitorShare& share, const std::optional<std::string>& hostWindow)
+int runOnMonitor(const std::string& read, const MonitorShare& share, const std::optional<WindowToDrawIn>& hostWindow)
 {
     try {
         ScreenSaver saver(read, hostWindow, share);
@@ -173,9 +173,9 @@ bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors,
     const MonitorPlace place = covered ? monitors.cover(0) : monitors.place(0);
     // The saver draws in the cover as it would in a host's window (only X11 covers a part of the
     // screen, and its place holds the window alone).
-    std::optional<std::string> cover;
+    std::optional<WindowToDrawIn> cover;
     if (place.window) {
-        cover = handover::hostWindowSetting(*place.window).second;
+        cover = *place.window;
         monitors.holdInput();
     }
     bool handedOver = false;
@@ -215,7 +215,8 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     const std::string& read = readPath.empty() ? configPath : readPath;
     // The window a host hands the saver to draw in (XScreenSaver's, or for a monitor's saver the
     // leader's cover of that monitor), read once, here.
-    const std::optional<std::string> hostWindow = HostWindow::offered();
+    const std::optional<std::string> offered = HostWindow::offered();
+    const std::optional<WindowToDrawIn> hostWindow = offered ? std::optional<WindowToDrawIn>(*offered) : std::nullopt;
     // A test's request for the picture of a frame, for the saver of a single screen.
     const std::optional<handover::PictureRequest> picture =
         handover::readPicture(std::getenv(handover::pictureVariable));

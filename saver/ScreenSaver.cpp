@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -28,7 +29,7 @@ constexpr std::uint32_t seedStepPerMonitor = 0x9E3779B9u;
 
 // Where and at what size the screen opens is saverScreen's decision, once SDL knows its driver.
 std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindow* host,
-                                       const std::optional<MonitorShare>& share)
+                                       const std::optional<MonitorShare>& share, const RuntimeSettings& runtime)
 {
     const std::optional<WindowSize> hostSize =
         host != nullptr ? std::optional<WindowSize>({host->width(), host->height()}) : std::nullopt;
@@ -36,7 +37,43 @@ std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindo
     const SdlSurface::Mode mode = screen.window == SaverScreen::Window::InHost      ? SdlSurface::Mode::Windowed
                                   : screen.window == SaverScreen::Window::Frameless ? SdlSurface::Mode::Frameless
                                                                                     : SdlSurface::Mode::FullScreen;
-    return std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode);
+    return std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode, runtime);
+}
+
+// The drivers refused unless SDL_VIDEODRIVER asks for them: they show nothing on a display, the
+// screen being memory only, or (the classic runtime's last resort) text on whatever standard
+// output is, which under an idle daemon is a log file.
+bool refusedUnlessAskedFor(const std::string& driver)
+{
+    return driver == "dummy" || driver == "offscreen" || driver == "caca" || driver == "aalib";
+}
+
+// Sets a variable of the runtime's to the saver's choice, unless the user set it, or leaves it
+// unset for no choice; and says the value in force.
+std::string forRuntime(const char* name, const char* choice)
+{
+    if (choice != nullptr) {
+        setEnvironment(name, choice, Overwrite::No);
+    }
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The events that end the saver: a key, a mouse button pressed or released, a close request.
+constexpr Uint8 stoppingEvents[] = {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_QUIT};
+
+bool stopsTheSaver(Uint8 type)
+{
+    return std::find(std::begin(stoppingEvents), std::end(stoppingEvents), type) != std::end(stoppingEvents);
+}
+
+constexpr Uint32 stoppingEventMask()
+{
+    Uint32 mask = 0;
+    for (const Uint8 type : stoppingEvents) {
+        mask |= SDL_EVENTMASK(type);
+    }
+    return mask;
 }
 
 std::uint32_t seedFor(const std::optional<MonitorShare>& share)
@@ -57,8 +94,8 @@ SdlVideo::SdlVideo(const HostWindow* host)
     // On the default runtime (sdl12-compat), draw through SDL2's software renderer, and where the
     // window's framebuffer is OpenGL's (Wayland) present with its vertical sync, which keeps the
     // display's pace (see the memory framebuffer below). The classic runtime ignores both.
-    setEnvironment("SDL12COMPAT_SYNC_TO_VBLANK", "1", Overwrite::No);
-    setEnvironment("SDL_RENDER_DRIVER", "software", Overwrite::No);
+    inForce.syncToVblank = forRuntime("SDL12COMPAT_SYNC_TO_VBLANK", "1");
+    inForce.renderDriver = forRuntime("SDL_RENDER_DRIVER", "software");
     // Where the runtime draws through OpenGL (Wayland), the OpenGL library would keep its compiled
     // shaders in a cache on the disk, written by a thread of its own that a busy disk holds in the
     // kernel after the saver has ended (past a second) and that a kill leaves half done. The
@@ -83,15 +120,12 @@ SdlVideo::SdlVideo(const HostWindow* host)
     // renders in software at five times the CPU; the surface then keeps the display's pace itself
     // (scripts/display-bench.sh). Read when the first window opens, so set once the driver is known.
     const SDL_version* runtime = SDL_Linked_Version();
-    if (sdlRuntimeOf(runtime->major, runtime->minor, runtime->patch) == SdlRuntime::OnSdl2 &&
-        hasMemoryFramebuffer(chosen)) {
-        setEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0", Overwrite::No);
-    }
+    const bool memoryFramebuffer = sdlRuntimeOf(runtime->major, runtime->minor, runtime->patch) == SdlRuntime::OnSdl2 &&
+                                   hasMemoryFramebuffer(chosen);
+    inForce.framebufferAcceleration = memoryFramebuffer ? forRuntime("SDL_FRAMEBUFFER_ACCELERATION", "0")
+                                                        : forRuntime("SDL_FRAMEBUFFER_ACCELERATION", nullptr);
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    // Drivers that show nothing on a display: in memory, or (the classic runtime's last resort)
-    // as text on whatever standard output is, which under an idle daemon is a log file.
-    const bool invisible = chosen == "dummy" || chosen == "offscreen" || chosen == "caca" || chosen == "aalib";
-    if (invisible && (asked == nullptr || *asked == '\0')) {
+    if (refusedUnlessAskedFor(chosen) && (asked == nullptr || *asked == '\0')) {
         std::fprintf(stderr,
                      "mosaicDrift: no display to show the saver on (the video driver would be \"%s\"); "
                      "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=dummy for a screen in memory only\n",
@@ -105,15 +139,14 @@ SdlVideo::~SdlVideo() { SDL_Quit(); }
 
 // In a host's window the mode is the window's size and not full screen; the host's SIGTERM ends
 // the program at once, since the window is about to be destroyed.
-ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<std::string>& hostWindow,
+ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<WindowToDrawIn>& hostWindow,
                          const std::optional<MonitorShare>& share)
     : config(configPath), settings(readSettings(config)), host(HostWindow::named(hostWindow)),
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
-      surface(openScreen(settings, host ? &*host : nullptr, share)),
+      surface(openScreen(settings, host ? &*host : nullptr, share, video.runtimeSettings())),
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share))),
-      openedAt(SDL_GetTicks())
+      openedAt(SDL_GetTicks()), stopCheck([this] { return stopWaiting(); })
 {
-    surface->endWaitsWhen([this] { return stopWaiting(); });
 }
 
 ScreenSaver::~ScreenSaver() = default;
@@ -188,7 +221,7 @@ void ScreenSaver::frame()
     if (host && !host->stillThere()) {
         StopSignals::endAtOnce();
     }
-    surface->flip();
+    surface->flip(stopCheck);
     if (picture && ++framesShown == picture->frame) {
         if (const WriteFailure failure = replaceFile(picture->path, surface->picture())) {
             std::fprintf(stderr, "mosaicDrift: cannot write %s: %s\n", picture->path.c_str(), failure.reason.c_str());
@@ -213,7 +246,7 @@ bool ScreenSaver::recolourAndDraw()
             return false;
         }
     }
-    return grid->drawOn(*surface, [this] { return stopWaiting(); });
+    return grid->drawOn(*surface, stopCheck);
 }
 
 bool ScreenSaver::stopWaiting()
@@ -223,26 +256,17 @@ bool ScreenSaver::stopWaiting()
     }
     SDL_PumpEvents();
     SDL_Event event;
-    constexpr Uint32 stopping = SDL_KEYDOWNMASK | SDL_MOUSEBUTTONDOWNMASK | SDL_MOUSEBUTTONUPMASK | SDL_QUITMASK;
-    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, stopping) > 0;
+    return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, stoppingEventMask()) > 0;
 }
 
 void ScreenSaver::pollEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_QUIT:
+        if (stopsTheSaver(event.type)) {
             running = false;
-            break;
-        case SDL_VIDEOEXPOSE:
+        } else if (event.type == SDL_VIDEOEXPOSE) {
             surface->exposed();
-            break;
-        default:
-            break;
         }
     }
     if (stopSignals.requested()) {

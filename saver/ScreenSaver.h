@@ -5,6 +5,7 @@
 #include "mosaic/ColorGrid.h"
 #include "saver/Settings.h"
 #include "saver/StopSignals.h"
+#include "surface/FramePace.h"
 #include "surface/Surface.h"
 #include "system/Handover.h"
 #include "system/HostWindow.h"
@@ -33,6 +34,13 @@ public:
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
+
+    // The settings of the runtime's that decide how it presents, as they stand in force: the
+    // saver's choices, or the user's own.
+    const RuntimeSettings& runtimeSettings() const { return inForce; }
+
+private:
+    RuntimeSettings inForce;
 };
 
 // Reads the six settings, opens the full-screen surface, owns the mosaic and runs the frame
@@ -40,12 +48,12 @@ public:
 class ScreenSaver {
 public:
     // Throws what readSettings throws, before SDL is started, then what HostWindow::named throws.
-    // In the window a host named (`hostWindow`, as XSCREENSAVER_WINDOW names it), the saver
-    // draws at the window's size. Given its `share` of the monitors, it covers that monitor at the
+    // In the window a host named (`hostWindow`, as XSCREENSAVER_WINDOW names it), or a cover of
+    // a monitor this process made, the saver draws at the window's size. Given its `share` of the monitors, it covers that monitor at the
     // monitor's own size instead of the configured one, in colours of its own (by the number of
     // its share); without one, or on a video driver that offers no monitors, it opens the
     // configured size (group/LayoutChange.h, saverScreen).
-    explicit ScreenSaver(const std::string& configPath, const std::optional<std::string>& hostWindow = std::nullopt,
+    explicit ScreenSaver(const std::string& configPath, const std::optional<WindowToDrawIn>& hostWindow = std::nullopt,
                          const std::optional<MonitorShare>& share = std::nullopt);
     ~ScreenSaver();
 
@@ -73,7 +81,8 @@ public:
     Surface& screen();
 
 private:
-    // Whether a stop request waits, looked at now and then during a long frame.
+    // Whether a stop request waits: a stop signal, or a stopping event in SDL's queue. A long
+    // draw and a long flip look at it now and then through stopCheck.
     bool stopWaiting();
     // False when the frame was given up for a stop request.
     bool recolourAndDraw();
@@ -102,4 +111,5 @@ private:
     long framesShown = 0;
     std::optional<handover::PictureRequest> picture;
     bool recolouring = true;
+    std::function<bool()> stopCheck;
 };

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Drivers that show nothing on a display: the screen is memory only.
-bool showsNothing(const std::string& driver) { return driver == "dummy" || driver == "offscreen"; }
+// The drivers not paced: their screen is memory only, with no display whose pace to keep.
+bool unpacedDriver(const std::string& driver) { return driver == "dummy" || driver == "offscreen"; }
 
 bool named(const std::string& value, std::string_view name)
 {
@@ -32,7 +32,7 @@ bool framebufferThroughRenderer(const Presentation& presentation)
     if (presentation.driver == "windows") {
         return false;
     }
-    const std::string& acceleration = presentation.framebufferAcceleration;
+    const std::string& acceleration = presentation.settings.framebufferAcceleration;
     return !(acceleration == "0" || named(acceleration, "false") || named(acceleration, "software"));
 }
 
@@ -47,18 +47,19 @@ bool hasMemoryFramebuffer(const std::string& driver) { return driver == "x11" ||
 
 Pacing pacingOf(const Presentation& presentation)
 {
-    if (showsNothing(presentation.driver)) {
+    if (unpacedDriver(presentation.driver)) {
         return Pacing::Unpaced;
     }
     if (presentation.runtime == SdlRuntime::Classic) {
         return presentation.hardwareFlip ? Pacing::ByRuntime : Pacing::ByRefresh;
     }
-    if (!switchedOn(presentation.syncToVblank)) {
+    if (!switchedOn(presentation.settings.syncToVblank)) {
         return Pacing::ByRefresh;
     }
     // Its own renderer presents with vertical sync; the software renderer presents through the
     // window's framebuffer, which waits only when a renderer carries it.
-    const bool waits = !named(presentation.renderDriver, "software") || framebufferThroughRenderer(presentation);
+    const bool waits =
+        !named(presentation.settings.renderDriver, "software") || framebufferThroughRenderer(presentation);
     return waits ? Pacing::ByRuntime : Pacing::ByRefresh;
 }
 

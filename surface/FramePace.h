@@ -16,18 +16,25 @@
 enum class SdlRuntime { Classic, OnSdl2 };
 SdlRuntime sdlRuntimeOf(int major, int minor, int patch);
 
+// The settings of the runtime on SDL2 that decide how it presents, in force when the screen opens:
+// the saver's choices, or the user's own where set (saver/ScreenSaver.cpp, SdlVideo, decides them
+// once and hands them to the surface; the environment carries them to the runtime alone).
+struct RuntimeSettings {
+    // SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION.
+    std::string syncToVblank;
+    std::string renderDriver;
+    std::string framebufferAcceleration;
+};
+
 // What decides whether a runtime's flip waits for the display: the runtime, its video driver, the
-// screen's flags, and the settings of the runtime on SDL2 as they stand when the screen opens.
+// screen's flags, and the runtime's settings in force.
 struct Presentation {
     SdlRuntime runtime = SdlRuntime::OnSdl2;
     std::string driver;
     // The screen is a double-buffered hardware surface, which the classic runtime flips at the
     // retrace (DirectX, the frame buffer console).
     bool hardwareFlip = false;
-    // SDL12COMPAT_SYNC_TO_VBLANK, SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION.
-    std::string syncToVblank;
-    std::string renderDriver;
-    std::string framebufferAcceleration;
+    RuntimeSettings settings;
 };
 
 enum class Pacing {

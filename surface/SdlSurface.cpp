@@ -10,23 +10,15 @@ namespace {
 
 PixelArea areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}; }
 
-std::string environmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-// How the runtime that opened the screen presents it, with its settings as they stand now.
-Presentation presentationOf(const SDL_Surface& screen)
+// How the runtime that opened the screen presents it, with the runtime's settings in force.
+Presentation presentationOf(const SDL_Surface& screen, const RuntimeSettings& settings)
 {
     const SDL_version* version = SDL_Linked_Version();
     Presentation presentation;
     presentation.runtime = sdlRuntimeOf(version->major, version->minor, version->patch);
     presentation.driver = videoDriver();
     presentation.hardwareFlip = (screen.flags & SDL_HWSURFACE) != 0 && (screen.flags & SDL_DOUBLEBUF) != 0;
-    presentation.syncToVblank = environmentValue("SDL12COMPAT_SYNC_TO_VBLANK");
-    presentation.renderDriver = environmentValue("SDL_RENDER_DRIVER");
-    presentation.framebufferAcceleration = environmentValue("SDL_FRAMEBUFFER_ACCELERATION");
+    presentation.settings = settings;
     return presentation;
 }
 
@@ -35,13 +27,13 @@ Presentation presentationOf(const SDL_Surface& screen)
 static_assert(SdlSurface::windowedFlags == 0x50000001u);
 static_assert(SdlSurface::fullscreenFlags == 0xD0000001u);
 
-SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode)
+SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode, const RuntimeSettings& runtime)
     : screen(setMode(width, height, bitsPerPixel, mode)), format(screen->format),
-      pace(pacingOf(presentationOf(*screen))),
+      pace(pacingOf(presentationOf(*screen, runtime))),
       timing(pace != Pacing::Unpaced ? DisplayTiming::forScreen(*screen) : nullptr),
       refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now()),
       shown((screen->flags & SDL_HWSURFACE) != 0 && (screen->flags & SDL_DOUBLEBUF) != 0,
-            showsPartsAtThePace(presentationOf(*screen).runtime, timing ? timing->reportedRefreshHz() : 0))
+            showsPartsAtThePace(presentationOf(*screen, runtime).runtime, timing ? timing->reportedRefreshHz() : 0))
 {
     changedRects.reserve(ShownFrame::mostChangedAreas);
 }
@@ -111,10 +103,12 @@ std::string SdlSurface::unusableScreen(const SDL_Surface& screen)
 // SDL keeps its video surface through SDL_FreeSurface; SDL_Quit releases it.
 SdlSurface::~SdlSurface() { SDL_FreeSurface(screen); }
 
-void SdlSurface::flip()
+void SdlSurface::flip() { flip({}); }
+
+void SdlSurface::flip(const std::function<bool()>& stopWaiting)
 {
     paintPending();
-    keepPace(present());
+    keepPace(present(), stopWaiting);
 }
 
 Present SdlSurface::present()
@@ -185,7 +179,7 @@ std::string SdlSurface::picture()
 
 // A refresh is one wait; a display that is off is waited for step by step, with a look for a stop
 // request after each.
-void SdlSurface::keepPace(Present presented)
+void SdlSurface::keepPace(Present presented, const std::function<bool()>& stopWaiting)
 {
     while (timing) {
         const FlipWait wait = flipWait(pace, timing->power(), presented, refresh, RefreshClock::Clock::now());
@@ -193,7 +187,7 @@ void SdlSurface::keepPace(Present presented)
             return;
         }
         timing->sleepUntil(wait.until, wait.kind);
-        if (wait.kind == FlipWait::Kind::Refresh || (stopRequested && stopRequested())) {
+        if (wait.kind == FlipWait::Kind::Refresh || (stopWaiting && stopWaiting())) {
             return;
         }
     }

@@ -33,14 +33,19 @@ public:
     enum class Mode { Windowed, FullScreen, Frameless };
 
     // Sets the video mode; when SDL refuses it, or hands back a screen that cannot be drawn on
-    // safely, prints why and ends the process with status 1.
-    SdlSurface(int width, int height, int bitsPerPixel, Mode mode);
+    // safely, prints why and ends the process with status 1. The runtime's settings in force
+    // decide how the flips keep the display's pace.
+    SdlSurface(int width, int height, int bitsPerPixel, Mode mode, const RuntimeSettings& runtime = {});
     ~SdlSurface() override;
 
     SdlSurface(const SdlSurface&) = delete;
     SdlSurface& operator=(const SdlSurface&) = delete;
 
     void flip() override;
+    // The same, looking at `stopWaiting` now and then while the display is off and the flip waits
+    // for it, and returning when it answers true; without it, the flip waits until the display is
+    // back.
+    void flip(const std::function<bool()>& stopWaiting);
     void clear() override;
     int getHeight() override;
     int getWidth() override;
@@ -64,10 +69,6 @@ public:
     // operations above that need the pixels do it themselves.
     void paintPending();
 
-    // What flip looks at, while the display is off and it waits for it, to know that a stop
-    // request waits and it should return; without it, flip waits until the display is back.
-    void endWaitsWhen(std::function<bool()> stopWaiting) { stopRequested = std::move(stopWaiting); }
-
     // Why a screen that SDL handed back cannot be drawn on without writing outside it, or empty
     // when it can: it needs pixels, 1 to 4 bytes a pixel, and rows that hold its width.
     static std::string unusableScreen(const SDL_Surface& screen);
@@ -81,8 +82,8 @@ private:
     static SDL_Surface* setMode(int width, int height, int bitsPerPixel, Mode mode);
     // Shows what the frame changed, as ShownFrame decides.
     Present present();
-    // Returns once the display may show the next frame.
-    void keepPace(Present presented);
+    // Returns once the display may show the next frame, or a stop request waits.
+    void keepPace(Present presented, const std::function<bool()>& stopWaiting);
     bool paletteUnchanged();
     // Prints "Can't set video mode: " and the reason, and ends the process with status 1.
     [[noreturn]] static void failMode(const std::string& reason, SDL_Surface* screen);
@@ -114,7 +115,6 @@ private:
     // screen as it was at the frame shown last.
     std::vector<SDL_Rect> changedRects;
     std::vector<SDL_Color> paletteShown;
-    std::function<bool()> stopRequested;
 };
 
 // Defined here so that a caller that knows it has an SdlSurface can have it inlined: the pixel

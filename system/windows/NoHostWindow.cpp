@@ -3,7 +3,7 @@
 // Windows has no X11 screen-saver host handing over a window: its host starts the saver with /s.
 struct HostWindow::Connection {};
 
-std::optional<HostWindow> HostWindow::named(const std::optional<std::string>&) { return std::nullopt; }
+std::optional<HostWindow> HostWindow::named(const std::optional<WindowToDrawIn>&) { return std::nullopt; }
 
 std::optional<std::string> HostWindow::offered() { return std::nullopt; }
 

@@ -33,26 +33,33 @@ std::optional<std::string> HostWindow::offered()
     return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::optional<HostWindow> HostWindow::named(const std::optional<std::string>& named)
+std::optional<HostWindow> HostWindow::named(const std::optional<WindowToDrawIn>& named)
 {
     if (!named) {
         return std::nullopt;
     }
-    const std::string& value = *named;
-    const std::string variable = handover::hostWindowVariable;
-    const std::optional<unsigned long> id = handover::readHostWindow(value);
-    if (!id) {
-        throw Refused{variable + " = " + value + ": not a window id (decimal or 0x hex)"};
+    // What the messages call it.
+    std::string calling;
+    std::optional<unsigned long> id;
+    if (const std::string* value = std::get_if<std::string>(&*named)) {
+        calling = std::string(handover::hostWindowVariable) + " = " + *value;
+        id = handover::readHostWindow(*value);
+        if (!id) {
+            throw Refused{calling + ": not a window id (decimal or 0x hex)"};
+        }
+    } else {
+        id = std::get<unsigned long>(*named);
+        calling = "the cover of the monitor, window " + std::to_string(*id);
     }
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(nullptr);
     if (connection->display == nullptr) {
-        throw Refused{variable + " = " + value + ": cannot open the X display to draw in it"};
+        throw Refused{calling + ": cannot open the X display to draw in it"};
     }
     XSetErrorHandler(ignoreError);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(connection->display, *id, &attributes) == 0) {
-        throw Refused{variable + " = " + value + ": no such window"};
+        throw Refused{calling + ": no such window"};
     }
     XSelectInput(connection->display, *id, StructureNotifyMask);
     XFlush(connection->display);

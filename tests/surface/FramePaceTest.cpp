@@ -15,12 +15,12 @@ using Clock = RefreshClock::Clock;
 
 Presentation onSdl2(const char* driver, const char* sync, const char* renderer, const char* acceleration)
 {
-    return {SdlRuntime::OnSdl2, driver, false, sync, renderer, acceleration};
+    return {SdlRuntime::OnSdl2, driver, false, {sync, renderer, acceleration}};
 }
 
 Presentation classic(const char* driver, bool hardwareFlip)
 {
-    return {SdlRuntime::Classic, driver, hardwareFlip, "1", "software", ""};
+    return {SdlRuntime::Classic, driver, hardwareFlip, {"1", "software", ""}};
 }
 
 TEST(FramePace, WhoKeepsThePace)
