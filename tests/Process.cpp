@@ -240,6 +240,26 @@ Process* theOneThatStays(const std::vector<std::unique_ptr<Process>>& started, s
     return staying.size() == 1 ? staying.front() : nullptr;
 }
 
+void startedThriceOneCoversAndOneKeyEndsAll(const StartedThrice& desktop)
+{
+    std::vector<std::unique_ptr<Process>> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.push_back(desktop.start());
+    }
+    desktop.covered();
+    if (testing::Test::HasFatalFailure()) {
+        return;
+    }
+    Process* leader = theOneThatStays(starts, std::chrono::seconds(2));
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(runningProgram(desktop.program).size(), 3u);
+    desktop.pressKey();
+    const ProcessResult result = leader->wait(std::chrono::seconds(5));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(waitUntil(std::chrono::seconds(1), [&] { return runningProgram(desktop.program).empty(); }))
+        << "a saver outlived it";
+}
+
 int niceness(pid_t process)
 {
     std::ifstream file("/proc/" + std::to_string(process) + "/stat");

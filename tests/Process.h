@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -81,6 +82,19 @@ std::vector<pid_t> runningProgram(const std::filesystem::path& program);
 // with status 0, as later starts that decline do: checks that, and returns the one that stays,
 // or null when there is not exactly one.
 Process* theOneThatStays(const std::vector<std::unique_ptr<Process>>& started, std::chrono::milliseconds limit);
+
+// A desktop's ways for the scenario below: how the program starts, what waits for its mosaic on
+// every monitor, how a key is pressed, and the program's path.
+struct StartedThrice {
+    std::function<std::unique_ptr<Process>()> start;
+    std::function<void()> covered;
+    std::function<void()> pressKey;
+    std::filesystem::path program;
+};
+// Started three times at once on one display (two hosts, or a host that fires twice): one saver
+// covers the monitors, the later starts leave it the screen at once with status 0, and one key
+// ends everything, leaving no saver.
+void startedThriceOneCoversAndOneKeyEndsAll(const StartedThrice& desktop);
 
 // The niceness of a running process, read from /proc.
 int niceness(pid_t process);

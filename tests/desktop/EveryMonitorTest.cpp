@@ -413,21 +413,13 @@ TEST_F(ChangingMonitors, FromOneMonitorToTwo)
     expectAllEnded(*saver);
 }
 
-// Started three times at once on one display (two hosts, or a host that fires twice): one saver
-// covers the monitors, the later starts leave it the screen at once with status 0, and one key
-// ends everything.
 TEST_F(EveryMonitor, StartedThriceOneCoversAndOneKeyEndsAll)
 {
-    std::vector<std::unique_ptr<Process>> starts;
-    for (int i = 0; i < 3; ++i) {
-        starts.push_back(start());
-    }
-    bothCovered();
-    Process* leader = theOneThatStays(starts, 2s);
-    ASSERT_NE(leader, nullptr);
-    EXPECT_EQ(runningProgram(program()).size(), 3u);
-    display.client({"xdotool", "key", "x"});
-    expectAllEnded(*leader);
+    startedThriceOneCoversAndOneKeyEndsAll({[&] { return start(); }, [&] { bothCovered(); },
+                                            [&] {
+                                                display.client({"xdotool", "key", "x"});
+                                            },
+                                            program()});
 }
 
 }

@@ -151,6 +151,34 @@ protected:
         EXPECT_TRUE(saverStarts()) << "no saver a delay after the hold was released";
     }
 
+    // What ends a saver the watcher started, made as the desktop makes it.
+    struct Activity {
+        const char* what;
+        std::function<void()> make;
+    };
+    // The watcher's round on any desktop: idle starts the saver (its mosaic on `picture`, where
+    // the desktop gives one) and idle goes on while it runs, nothing ending it but the user; each
+    // activity then ends the saver, and the next idle time starts the next one.
+    void idleStartsItAndEachActivityEndsIt(const std::vector<Activity>& activities,
+                                           const std::function<VirtualDisplay::Picture()>& picture = {})
+    {
+        ASSERT_TRUE(saverStarts());
+        if (picture) {
+            ASSERT_TRUE(waitUntil(
+                10s, [&] { return tileFault(picture(), 15, 20).empty(); }, 200ms))
+                << tileFault(picture(), 15, 20);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
+        EXPECT_EQ(savers(), 1u) << "the saver ended without any activity";
+        for (std::size_t i = 0; i < activities.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
+            }
+            activities[i].make();
+            EXPECT_TRUE(theSaverEnds()) << activities[i].what << " did not end the saver";
+        }
+    }
+
     // Kills the saver as a crash would: the watcher starts another at the next idle time,
     // without any input.
     void expectKilledSaverComesBack()

@@ -39,12 +39,9 @@ TEST_F(IdleOnGnome, IdleStartsItAndMotionOrAKeyEndsIt)
 {
     ASSERT_TRUE(ready);
     startWatcher(desktop());
-    ASSERT_TRUE(saverStarts());
-    input({"motion"});
-    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
-    ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
-    input({"key", "0x20"});
-    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
+    idleStartsItAndEachActivityEndsIt({{"pointer motion", [&] { input({"motion"}); }}, {"a key", [&] {
+                                                                                            input({"key", "0x20"});
+                                                                                        }}});
     expectKilledSaverComesBack();
     kill(watcher->pid(), SIGTERM);
     const ProcessResult result = watcher->wait(10s);

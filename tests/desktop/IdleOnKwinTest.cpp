@@ -64,18 +64,13 @@ TEST_F(IdleOnKwin, IdleStartsItAndMotionAKeyOrAButtonEndsIt)
 {
     ASSERT_TRUE(ready);
     startWatcher(desktop());
-    ASSERT_TRUE(saverStarts());
-    ASSERT_TRUE(waitUntil(
-        10s, [&] { return tileFault(screenshot(), 15, 20).empty(); }, 200ms))
-        << tileFault(screenshot(), 15, 20);
-    input({"motion"});
-    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
-    ASSERT_TRUE(saverStarts());
-    input({"key", "57"});
-    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
-    ASSERT_TRUE(saverStarts());
-    input({"button"});
-    EXPECT_TRUE(theSaverEnds()) << "a button did not end the saver";
+    idleStartsItAndEachActivityEndsIt({{"pointer motion", [&] { input({"motion"}); }},
+                                       {"a key",
+                                        [&] {
+                                            input({"key", "57"});
+                                        }},
+                                       {"a button", [&] { input({"button"}); }}},
+                                      [&] { return screenshot(); });
     expectStopEndsTheSaver(true);
 }
 

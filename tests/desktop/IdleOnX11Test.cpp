@@ -26,19 +26,15 @@ protected:
 TEST_F(IdleOnX11, IdleStartsItAndMotionOrAKeyEndsIt)
 {
     startWatcher(onDisplay());
-    ASSERT_TRUE(saverStarts());
-    ASSERT_TRUE(waitUntil(
-        10s, [&] { return tileFault(display.screenshot(), 15, 20).empty(); }, 200ms))
-        << tileFault(display.screenshot(), 15, 20);
-    // Idle goes on while the saver runs: nothing ends it but the user.
-    std::this_thread::sleep_for(std::chrono::seconds(delaySeconds));
-    EXPECT_EQ(savers(), 1u);
-
-    display.client({"xdotool", "mousemove_relative", "5", "5"});
-    EXPECT_TRUE(theSaverEnds()) << "pointer motion did not end the saver";
-    ASSERT_TRUE(saverStarts()) << "no saver at the next idle time";
-    display.client({"xdotool", "key", "space"});
-    EXPECT_TRUE(theSaverEnds()) << "a key did not end the saver";
+    idleStartsItAndEachActivityEndsIt({{"pointer motion",
+                                        [&] {
+                                            display.client({"xdotool", "mousemove_relative", "5", "5"});
+                                        }},
+                                       {"a key",
+                                        [&] {
+                                            display.client({"xdotool", "key", "space"});
+                                        }}},
+                                      [&] { return display.screenshot(); });
     expectKilledSaverComesBack();
     expectStopEndsTheSaver(false);
 }

@@ -394,21 +394,17 @@ TEST_F(OnTwoOutputs, EachOutputShowsAMosaicOfItsOwnAndAKeyEndsAll)
     EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
 }
 
-// Started three times at once (two hosts, or a host that fires twice): one saver covers the
-// outputs, the later starts leave it the screen at once with status 0, and one key ends it all.
 TEST_F(OnTwoOutputs, StartedThriceOneCoversAndOneKeyEndsAll)
 {
-    std::vector<std::unique_ptr<Process>> starts;
-    for (int i = 0; i < 3; ++i) {
-        starts.push_back(std::make_unique<Process>(asUnprivileged({program().string(), "/s"}), client(), dir.path()));
-    }
-    ASSERT_TRUE(colourShows());
-    Process* leader = theOneThatStays(starts, 2s);
-    ASSERT_NE(leader, nullptr);
-    EXPECT_EQ(runningProgram(program()).size(), 3u);
-    run({"wtype", "-s", "500", "x"});
-    EXPECT_EQ(leader->wait(5s).status, 0);
-    EXPECT_TRUE(waitUntil(1s, [&] { return runningProgram(program()).empty(); }));
+    startedThriceOneCoversAndOneKeyEndsAll(
+        {[&] {
+             return std::make_unique<Process>(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+         },
+         [&] { ASSERT_TRUE(colourShows()); },
+         [&] {
+             run({"wtype", "-s", "500", "x"});
+         },
+         program()});
 }
 
 TEST_F(OnTwoOutputs, SwayidleStartsItAndItsResumeLineEndsIt) { idleStartsItAndResumeEndsIt(3); }
