@@ -8,7 +8,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+    # Quiet when it works; what it said when it does not.
+    made=$(wineboot -i 2>&1) || { echo "wine-run: wine could not make its prefix $WINEPREFIX: $made" >&2; exit 1; }
     wineserver -w
 fi
 exec wine "$@"

@@ -43,7 +43,9 @@ def main():
     command = sys.argv[2:]
     if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         sys.exit("limit: " + os.strerror(ctypes.get_errno()))
-    test = os.posix_spawnp(command[0], command, os.environ)
+    # Python ignores SIGPIPE; the test gets the default a shell gives, so that the writer of a
+    # pipe whose reader has ended (`tr ... | head -c 1`) ends quietly, as it would outside.
+    test = os.posix_spawnp(command[0], command, os.environ, setsigdef=(signal.SIGPIPE,))
     # A stop request to this process is the test's.
     def pass_on(number, frame):
         try:

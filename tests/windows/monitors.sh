@@ -47,7 +47,9 @@ for _ in $(seq 300); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
 SWAYSOCK=$(ls "$work/run"/sway-ipc.*.sock)
 export SWAYSOCK
 # The X display is the one sway gives what it starts; Xwayland starts with its first client.
-"${as_user[@]}" env WAYLAND_DISPLAY=wayland-1 swaymsg exec "echo \$DISPLAY > $work/run/display" >/dev/null
+# swaymsg tells a refusal on its standard output.
+said=$("${as_user[@]}" env WAYLAND_DISPLAY=wayland-1 swaymsg exec "echo \$DISPLAY > $work/run/display" 2>&1) ||
+    fail "sway ran no command: $said"
 # Sway runs it when the machine gives it time.
 for _ in $(seq 300); do [ -s "$work/run/display" ] && break; sleep 0.1; done
 display=$(cat "$work/run/display" 2>/dev/null || true)
@@ -55,7 +57,8 @@ display=$(cat "$work/run/display" 2>/dev/null || true)
 
 wine_run() { "${as_user[@]}" env DISPLAY="$display" "$work/wine-run.sh" "$@"; }
 # Windows does not move a program's windows; a window manager would tile wine's.
-wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+said=$(wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f 2>&1) ||
+    fail "wine could not leave its windows unmanaged: $said"
 
 # This test's savers: the leader started by its name, and the savers it starts from its folder
 # (wine gives them the Windows path); another test's may run beside them.
