@@ -252,8 +252,8 @@ TEST_P(ShownFrames, TheDisplayShowsWhatTheSaverDrew)
 
 // Frames at the display's pace on either runtime: the rate of the mode that shows the screen,
 // 60 a second where the mode tells none (the virtual server's own), and an absurdly slow one held
-// at 20, so that it neither races nor stalls. The count is the server's news of drawing, which a
-// busy machine can only lower: each runtime shows a frame in one request.
+// at 20, so that it neither races nor stalls. The count is the bursts of the server's news of
+// drawing (a frame is a request for each part it changed), which a busy machine can only lower.
 struct Refresh {
     const char* name;
     // The mode's timings for xrandr --newmode, or none for the server's own mode.
