@@ -19,20 +19,17 @@ ColorGrid::ColorGrid(int rows, int cols, Surface* surface)
 }
 
 ColorGrid::ColorGrid(int rows, int cols, Surface* surface, std::uint32_t seed)
-    : rows(rows), cols(cols), cellCount(rows * cols), surface(surface),
-      chunkCount(cellCount / stretch + (cellCount % stretch != 0 ? 1 : 0)), random(seed)
+    : rows(rows), cols(cols), cellCount(rows * cols), surface(surface), surfaceWidth(surface->getWidth()),
+      surfaceHeight(surface->getHeight()),
+      // The exact quotient of two integers, rounded once to single precision.
+      cellWidth(static_cast<float>(static_cast<double>(surfaceWidth) / cols)),
+      cellHeight(static_cast<float>(static_cast<double>(surfaceHeight) / rows)),
+      chunkCount(cellCount / stretch + (cellCount % stretch != 0 ? 1 : 0)), random(seed),
+      changedLimit(tilesDrawnAlone(cellCount, cellWidth, cellHeight)),
+      edges(rows, cols, cellWidth, cellHeight, surfaceWidth, surfaceHeight)
 {
-    // The exact quotient of two integers, rounded once to single precision.
-    surfaceWidth = surface->getWidth();
-    surfaceHeight = surface->getHeight();
-    cellWidth = static_cast<float>(static_cast<double>(surfaceWidth) / cols);
-    cellHeight = static_cast<float>(static_cast<double>(surfaceHeight) / rows);
     cells.resize(static_cast<std::size_t>(cellCount));
-    changedLimit = tilesDrawnAlone(cellCount, cellWidth, cellHeight);
-    if (changedLimit > 0) {
-        changed.reserve(changedLimit);
-        edges.emplace(rows, cols, cellWidth, cellHeight);
-    }
+    changed.reserve(changedLimit);
 }
 
 int ColorGrid::randomIndex()
@@ -72,10 +69,7 @@ void ColorGrid::forgetChanges()
     manyChanged = false;
 }
 
-// Each tile recoloured is painted with every tile that reaches into it, clipped to it, in the
-// order of the whole mosaic's drawing, so that an edge pixel shared with a neighbour keeps the
-// colour the later of the two gives it. Tiles of a pixel or more each way reach no further than
-// their eight neighbours.
+// The tiles cover the screen without overlapping: a tile recoloured is painted alone.
 bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& giveUp)
 {
     int tilesUntilLook = tilesBetweenLooks;
@@ -86,27 +80,15 @@ bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& g
                 return false;
             }
         }
-        const int row = index / cols;
-        const int col = index % cols;
-        const TileRect changedTile = edges->rectOf(row, col);
-        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
-            for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c) {
-                const TileRect part = edges->rectOf(r, c).within(changedTile);
-                if (!part.empty()) {
-                    screen.fillRect(part.x1, part.y1, part.x2, part.y2, cells[static_cast<std::size_t>(r) * cols + c]);
-                }
-            }
-        }
+        const TileRect tile = edges.rectOf(index / cols, index % cols);
+        screen.fillRect(tile.x1, tile.y1, tile.x2, tile.y2, cells[static_cast<std::size_t>(index)]);
     }
     return true;
 }
 
-// Tile edges are carried from tile to tile in single precision while each tile's corners are
-// computed in double precision from the carried value. The rounding is deliberate: it decides
-// which pixel column or row a boundary falls on, and the picture depends on it.
+// Row by row, each tile from the left edge of its own column to that of the next.
 bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
 {
-    float carriedY = -cellHeight;
     const Color* cell = cells.data();
     int tilesUntilLook = tilesBetweenLooks;
     const auto givingUp = [&] {
@@ -120,21 +102,17 @@ bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
         if (givingUp()) {
             return false;
         }
-        // The first tile of a row takes its top edge unrounded, the others the rounded one.
-        const double y = static_cast<double>(carriedY) + cellHeight;
-        screen.fillRect(0, static_cast<int>(y), static_cast<int>(static_cast<double>(cellWidth)),
-                        static_cast<int>(y + cellHeight), *cell++);
-        carriedY = static_cast<float>(y);
-        float carriedX = 0.0f;
-        const int y1 = static_cast<int>(static_cast<double>(carriedY));
-        const int y2 = static_cast<int>(static_cast<double>(carriedY) + cellHeight);
+        int x1 = edges.left(1);
+        screen.fillRect(0, edges.top(row, 0), x1, edges.top(row + 1, 0), *cell++);
+        const int y1 = edges.top(row, 1);
+        const int y2 = edges.top(row + 1, 1);
         for (int col = 1; col < cols; ++col) {
             if (givingUp()) {
                 return false;
             }
-            const double x = static_cast<double>(carriedX) + cellWidth;
-            screen.fillRect(static_cast<int>(x), y1, static_cast<int>(x + cellWidth), y2, *cell++);
-            carriedX = static_cast<float>(x);
+            const int x2 = edges.left(col + 1);
+            screen.fillRect(x1, y1, x2, y2, *cell++);
+            x1 = x2;
         }
     }
     return true;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 // The mosaic: rows x cols tiles laid over the whole surface, all black at first.
@@ -34,8 +33,8 @@ public:
     void randomizeCell();
     // Paints every cell: as tiles, or pixel by pixel when each tile is exactly one pixel. Where
     // the surface still holds the frame it showed last (Surface::restoreShownFrame) and few tiles
-    // were recoloured since, it paints only those, each with what its neighbours put on its
-    // edges: the pixels come out as painting every cell would leave them.
+    // were recoloured since, it paints only those: the tiles cover the screen without
+    // overlapping, so the pixels come out as painting every cell would leave them.
     void draw() { drawOn(*surface); }
     void drawPixels() { paintPixels(*surface); }
     // The same on `screen`, usually the mosaic's own surface reached as the type its creator
@@ -64,21 +63,21 @@ private:
     int rows;
     int cols;
     int cellCount;
-    float cellWidth;
-    float cellHeight;
     Surface* surface;
     int surfaceWidth;
     int surfaceHeight;
+    float cellWidth;
+    float cellHeight;
     Cells cells;
     int chunkCount;
     Random15 random;
     // The tiles recoloured since the mosaic was last drawn, while they are at most
     // changedLimit (tilesDrawnAlone); past that, manyChanged. Where the limit is 0 any change is
-    // many, and the tiles' edges are not kept.
+    // many.
     std::size_t changedLimit;
     std::vector<int> changed;
     bool manyChanged = false;
-    std::optional<TileEdges> edges;
+    TileEdges edges;
 };
 
 template <typename Screen>

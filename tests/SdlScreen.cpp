@@ -61,3 +61,15 @@ bool SdlScreen::allPixelsAre(Uint32 value) const
     }
     return true;
 }
+
+bool SdlScreen::anyPixelIs(Uint32 value) const
+{
+    for (int y = 0; y < screen()->h; ++y) {
+        for (int x = 0; x < screen()->w; ++x) {
+            if (pixelAt(x, y) == value) {
+                return true;
+            }
+        }
+    }
+    return false;
+}

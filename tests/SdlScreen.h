@@ -25,6 +25,8 @@ public:
     Uint32 mapped(const Color& colour) const;
     // Whether every pixel of the screen holds `value`.
     bool allPixelsAre(Uint32 value) const;
+    // Whether any pixel of the screen holds `value`.
+    bool anyPixelIs(Uint32 value) const;
 
 private:
     std::unique_ptr<SdlSurface> drawing;

@@ -88,7 +88,11 @@ class Tiles : public testing::TestWithParam<Mosaic> {};
 INSTANTIATE_TEST_SUITE_P(OnXServer, Tiles,
                          testing::Values(Mosaic{"Default", 1024, 768, 48, 64},
                                          Mosaic{"FractionalWidth", 1024, 768, 7, 48},
-                                         Mosaic{"OddSizes", 1366, 768, 37, 100}),
+                                         Mosaic{"OddSizes", 1366, 768, 37, 100},
+                                         // Monitors whose carried edges leave pixel rows between
+                                         // the default tiles.
+                                         Mosaic{"Sxga", 1280, 1024, 48, 64}, Mosaic{"Wxga", 1280, 800, 48, 64},
+                                         Mosaic{"Wqxga", 2560, 1600, 48, 64}, Mosaic{"UltraWide", 3840, 1600, 48, 64}),
                          [](const testing::TestParamInfo<Mosaic>& info) { return std::string(info.param.name); });
 
 TEST_P(Tiles, FillTheScreenWhereTheRulesPutThem)
@@ -101,6 +105,21 @@ TEST_P(Tiles, FillTheScreenWhereTheRulesPutThem)
     EXPECT_NE(geometry.find("Geometry: " + std::to_string(m.width) + "x" + std::to_string(m.height)), std::string::npos)
         << geometry;
     expectTiles(x.display.screenshot(), m.rows, m.cols);
+    x.send({"xdotool", "key", "space"});
+    EXPECT_EQ(x.saver->wait(5s).status, 0);
+}
+
+// Tiles recoloured a hundred a frame are drawn alone, each over the frame shown before: once most
+// have been, no line of black pixels runs between them either.
+TEST(OnXServer, TilesDrawnAloneLeaveNoLineBetweenThem)
+{
+    OnXServer x(1280, 1024, configText(1280, 1024, 48, 64, 100));
+    x.start();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    std::string fault = "no picture";
+    waitUntil(
+        15s, [&] { return (fault = tileFault(x.display.screenshot(), 48, 64)).empty(); }, 200ms);
+    EXPECT_EQ(fault, "");
     x.send({"xdotool", "key", "space"});
     EXPECT_EQ(x.saver->wait(5s).status, 0);
 }

@@ -35,20 +35,43 @@ std::string tileFault(const VirtualDisplay::Picture& picture, int rows, int cols
             const std::string at = std::to_string(x) + "," + std::to_string(y);
             colours.insert(pixel);
             if (tile < 0) {
-                if (pixel != 0) {
-                    return "uncovered pixel " + at + " is not black";
-                }
-            } else if (colourOf[static_cast<std::size_t>(tile)] < 0) {
+                return "pixel " + at + " belongs to no tile";
+            }
+            if (colourOf[static_cast<std::size_t>(tile)] < 0) {
                 colourOf[static_cast<std::size_t>(tile)] = pixel;
             } else if (pixel != colourOf[static_cast<std::size_t>(tile)]) {
                 return "tile " + std::to_string(tile) + " has another colour at " + at;
             }
         }
     }
+    if (std::string line = blackLine(picture); !line.empty()) {
+        return line;
+    }
     // After a few hundred frames most tiles have been coloured.
     if (colours.size() <= layout.rects.size() / 2) {
         return "only " + std::to_string(colours.size()) + " colours for " + std::to_string(layout.rects.size()) +
                " tiles";
+    }
+    return {};
+}
+
+std::string blackLine(const VirtualDisplay::Picture& picture)
+{
+    const auto black = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < picture.width && y < picture.height && picture.pixel(x, y) == 0;
+    };
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (!black(x, y)) {
+                continue;
+            }
+            if (!black(x, y - 1) && !black(x, y + 1)) {
+                return "a black line across the picture at pixel " + std::to_string(x) + "," + std::to_string(y);
+            }
+            if (!black(x - 1, y) && !black(x + 1, y)) {
+                return "a black line down the picture at pixel " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
     }
     return {};
 }

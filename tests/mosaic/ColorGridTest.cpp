@@ -179,6 +179,9 @@ TEST(ColorGridTiles, SixteenPixelTilesMeetEdgeToEdge)
     }
 }
 
+// Edges carried in single precision, each tile reaching to where the next begins: a boundary that
+// falls between pixels goes to the later tile, and a pixel row or column that the carried edges
+// would leave uncovered (under a row, before the screen's edge) goes to the tile before it.
 TEST(ColorGridTiles, SinglePrecisionEdgeExamples)
 {
     struct Edge {
@@ -197,15 +200,15 @@ TEST(ColorGridTiles, SinglePrecisionEdgeExamples)
          48,
          48,
          {{14, 298, 0, 319, 16}, {15, 319, 0, 341, 16}, {48 + 14, 298, 16, 319, 32}}},
-        {"7 rows on 768 pixels", 1024, 768, 7, 64, {{6 * 64, 0, 658, 16, 767}, {6 * 64 + 63, 1008, 658, 1024, 767}}},
+        {"7 rows on 768 pixels", 1024, 768, 7, 64, {{6 * 64, 0, 658, 16, 768}, {6 * 64 + 63, 1008, 658, 1024, 768}}},
         {"14 rows and 3 columns on 1024 x 768",
          1024,
          768,
          14,
          3,
          {{18, 0, 329, 341, 383},
-          {19, 341, 329, 682, 383},
-          {20, 682, 329, 1024, 383},
+          {19, 341, 329, 682, 384},
+          {20, 682, 329, 1024, 384},
           {21, 0, 383, 341, 438},
           {22, 341, 384, 682, 438},
           {23, 682, 384, 1024, 438}}},
@@ -214,13 +217,13 @@ TEST(ColorGridTiles, SinglePrecisionEdgeExamples)
          480,
          10,
          14,
-         {{6, 257, 0, 300, 48}, {7, 299, 0, 342, 48}, {13, 557, 0, 599, 48}}},
+         {{6, 257, 0, 299, 48}, {7, 299, 0, 342, 48}, {13, 557, 0, 600, 48}}},
         {"3 columns on 640 pixels",
          640,
          480,
          4,
          3,
-         {{0, 0, 0, 213, 120}, {1, 213, 0, 426, 120}, {2, 426, 0, 639, 120}}},
+         {{0, 0, 0, 213, 120}, {1, 213, 0, 426, 120}, {2, 426, 0, 640, 120}}},
     };
     for (const Case& c : cases) {
         Drawn d(c.width, c.height, c.rows, c.cols);
@@ -347,7 +350,7 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
 {
     struct Probe {
         int x, y;
-        int cell; // -1: the pixel keeps value 0
+        int cell;
     };
     struct Case {
         const char* name;
@@ -366,7 +369,11 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
          768,
          7,
          64,
-         {{0, 658, 6 * 64}, {1023, 766, 6 * 64 + 63}, {0, 767, -1}, {500, 767, -1}, {1023, 767, -1}}},
+         {{0, 658, 6 * 64},
+          {1023, 766, 6 * 64 + 63},
+          {0, 767, 6 * 64},
+          {500, 767, 6 * 64 + 31},
+          {1023, 767, 6 * 64 + 63}}},
         {"14 rows and 3 columns on 1024 x 768",
          1024,
          768,
@@ -374,8 +381,8 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
          3,
          {{100, 382, 18},
           {100, 383, 21},
-          {500, 383, -1},
-          {900, 383, -1},
+          {500, 383, 19},
+          {900, 383, 20},
           {500, 382, 19},
           {500, 384, 22},
           {900, 384, 23},
@@ -386,19 +393,25 @@ TEST(ColorGridOnScreen, SinglePrecisionEdgesLandOnThePixels)
          480,
          10,
          14,
-         {{256, 0, 5}, {257, 0, 6}, {298, 0, 6}, {299, 0, 7}, {341, 0, 7}, {598, 0, 13}, {599, 0, -1}, {599, 479, -1}}},
+         {{256, 0, 5},
+          {257, 0, 6},
+          {298, 0, 6},
+          {299, 0, 7},
+          {341, 0, 7},
+          {598, 0, 13},
+          {599, 0, 13},
+          {599, 479, 139}}},
         {"3 columns on 640 pixels",
          640,
          480,
          4,
          3,
-         {{212, 0, 0}, {213, 0, 1}, {425, 0, 1}, {426, 0, 2}, {638, 479, 11}, {639, 0, -1}, {639, 479, -1}}},
+         {{212, 0, 0}, {213, 0, 1}, {425, 0, 1}, {426, 0, 2}, {638, 479, 11}, {639, 0, 2}, {639, 479, 11}}},
     };
     for (const Case& c : cases) {
         OnScreen s(c.width, c.height, 32, c.rows, c.cols);
         for (const Probe& p : c.probes) {
-            EXPECT_EQ(s.screen.pixelAt(p.x, p.y), p.cell < 0 ? 0u : s.cellValue(p.cell))
-                << c.name << ", pixel " << p.x << "," << p.y;
+            EXPECT_EQ(s.screen.pixelAt(p.x, p.y), s.cellValue(p.cell)) << c.name << ", pixel " << p.x << "," << p.y;
         }
     }
 }
@@ -463,10 +476,10 @@ std::vector<Uint32> wholeMosaic(const SdlScreen& screen, const ColorGrid& grid)
     return pixels;
 }
 
-// A frame drawn over the frame shown last paints only the tiles recoloured since, each with what
-// its neighbours put on its edges, and leaves the pixels the whole mosaic's drawing would: where
-// edges fall between pixels, overlap by one, leave a column uncovered, or the first tile of a
-// row starts a pixel above the rest; one tile a frame, several, and the same tile twice.
+// A frame drawn over the frame shown last paints only the tiles recoloured since and leaves the
+// pixels the whole mosaic's drawing would: where edges fall between pixels, where the carried
+// edges would overlap by one or leave a column uncovered, or where the first tile of a row starts
+// a pixel above the rest; one tile a frame, several, and the same tile twice.
 TEST(ColorGridOnScreen, TilesRedrawnAloneLeaveThePixelsOfTheWholeMosaic)
 {
     struct Case {
@@ -509,6 +522,40 @@ TEST(ColorGridOnScreen, TilesRedrawnAloneLeaveThePixelsOfTheWholeMosaic)
             counting.clear();
         }
         EXPECT_EQ(counting.restores, 11) << c.name << ": every frame after the first goes over the one shown";
+    }
+}
+
+// No pixel stays black once every tile has a colour, drawn whole or tile by tile: on the monitors
+// where the carried edges left lines between rows or before the screen's edge, and at the sizes
+// of the rendering rules' examples.
+TEST(ColorGridOnScreen, NoPixelStaysBlackOnceEveryTileHasAColour)
+{
+    const struct {
+        int width, height, rows, cols;
+    } cases[] = {{1280, 1024, 48, 64}, {1280, 800, 48, 64}, {2560, 1600, 48, 64}, {3840, 1600, 48, 64},
+                 {3024, 1964, 48, 64}, {1024, 768, 7, 64},  {1024, 768, 14, 3},   {600, 480, 10, 14},
+                 {640, 480, 4, 3},     {1024, 768, 48, 48}, {97, 89, 83, 71}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                                 std::to_string(c.rows) + " x " + std::to_string(c.cols);
+        OnScreen whole(c.width, c.height, 32, c.rows, c.cols);
+        EXPECT_FALSE(whole.screen.anyPixelIs(0)) << name << ", drawn whole";
+
+        SdlScreen screen(c.width, c.height, 32);
+        CountingScreen counting(screen.surface());
+        ColorGrid grid(c.rows, c.cols, &counting, seed);
+        const auto& cells = grid.getCells();
+        while (std::any_of(cells.begin(), cells.end(), isBlack)) {
+            for (int i = 0; i < grid.getCellCount() / 4; ++i) {
+                grid.randomizeCell();
+            }
+            ASSERT_TRUE(grid.drawOn(counting)) << name;
+            counting.flip();
+            counting.clear();
+        }
+        ASSERT_GT(counting.restores, 0) << name << ": no frame drew its tiles alone";
+        ASSERT_TRUE(grid.drawOn(counting)) << name;
+        EXPECT_FALSE(screen.anyPixelIs(0)) << name << ", tile by tile";
     }
 }
 
