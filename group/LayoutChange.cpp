@@ -27,6 +27,11 @@ LayoutChange changeOf(const std::vector<Monitor>& before, const std::vector<Moni
     return change;
 }
 
+std::vector<Monitor> x11MonitorsToCover(std::vector<Monitor> randr, std::vector<Monitor> xinerama)
+{
+    return xinerama.size() > randr.size() ? xinerama : randr;
+}
+
 LoneSaver loneSaver(const Monitor& monitor, const std::optional<Monitor>& screen)
 {
     return screen && !screen->sameRectangle(monitor) ? LoneSaver::InCover : LoneSaver::FullScreen;
@@ -37,7 +42,8 @@ SaverScreen saverScreen(int xRes, int yRes, std::string_view driver, const std::
 {
     using Window = SaverScreen::Window;
     if (host) {
-        return {Window::InHost, host->width, host->height};
+        return {Window::InHost, host->width, host->height,
+                share ? SaverScreen::Pointer::Hidden : SaverScreen::Pointer::HostsChoice};
     }
     // SDL 1.2 names its Windows drivers windib and directx; the runtime on SDL2 calls its own
     // windows.

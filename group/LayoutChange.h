@@ -43,6 +43,11 @@ LayoutChange changeForSavers(const std::vector<Saver>& savers, const std::vector
     return change;
 }
 
+// Which of an X server's lists of monitors the savers cover: RandR's, unless Xinerama tells more
+// heads than RandR tells monitors (Xephyr or Xdmx with several screens, older drivers), when each
+// of Xinerama's heads is a monitor.
+std::vector<Monitor> x11MonitorsToCover(std::vector<Monitor> randr, std::vector<Monitor> xinerama);
+
 // How the saver of a display's only monitor shows: full screen, unless the screen that a
 // full-screen window fills is more than the monitor; then the monitor is covered where it is, by
 // a window of the saver's own over it.
@@ -66,11 +71,15 @@ struct WindowSize {
 
     bool operator==(const WindowSize&) const = default;
 };
+// The pointer is hidden over the saver's screen, as over every screen saver's, except in a
+// host's own window, where the host's choice stands (the leader's covers are the saver's own).
 struct SaverScreen {
     enum class Window { InHost, FullScreen, Frameless };
+    enum class Pointer { Hidden, HostsChoice };
     Window window = Window::FullScreen;
     int width = 0;
     int height = 0;
+    Pointer pointer = Pointer::Hidden;
 
     bool operator==(const SaverScreen&) const = default;
 };

@@ -37,6 +37,10 @@ std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindo
     const SdlSurface::Mode mode = screen.window == SaverScreen::Window::InHost      ? SdlSurface::Mode::Windowed
                                   : screen.window == SaverScreen::Window::Frameless ? SdlSurface::Mode::Frameless
                                                                                     : SdlSurface::Mode::FullScreen;
+    // Before the mode is set: the classic runtime gives a new window its own pointer otherwise.
+    if (screen.pointer == SaverScreen::Pointer::Hidden) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     return std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode, runtime);
 }
 

@@ -1,3 +1,4 @@
+#include "group/LayoutChange.h"
 #include "group/LinuxMonitors.h"
 
 #include <X11/Xlib.h>
@@ -16,46 +17,68 @@ namespace {
 constexpr auto grabPatience = std::chrono::seconds(1);
 constexpr auto grabRetry = std::chrono::milliseconds(50);
 
-// The monitors as RandR 1.5 lists them (a monitor may span several outputs, or be a part of
-// one), or as Xinerama does on an older server; the whole screen when neither knows more.
-std::vector<Monitor> findMonitors(Display* display)
+// Adds a monitor to a list, unless it has no pixels or is a clone (an output that shows what
+// another shows: one saver serves both).
+void addMonitor(std::vector<Monitor>& found, const Monitor& monitor)
+{
+    const bool clone =
+        std::any_of(found.begin(), found.end(), [&](const Monitor& other) { return other.sameRectangle(monitor); });
+    if (monitor.width > 0 && monitor.height > 0 && !clone) {
+        found.push_back(monitor);
+    }
+}
+
+// The monitors as RandR 1.5 lists them (a monitor may span several outputs, or be a part of one).
+std::vector<Monitor> randrMonitors(Display* display)
 {
     std::vector<Monitor> found;
-    const auto add = [&found](Monitor monitor) {
-        // A cloned output shows what another shows: one saver serves both.
-        const bool clone =
-            std::any_of(found.begin(), found.end(), [&](const Monitor& other) { return other.sameRectangle(monitor); });
-        if (monitor.width > 0 && monitor.height > 0 && !clone) {
-            found.push_back(monitor);
-        }
-    };
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
-        (major > 1 || (major == 1 && minor >= 5))) {
-        int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-        for (int i = 0; i < count; ++i) {
-            char* name = monitors[i].name != None ? XGetAtomName(display, monitors[i].name) : nullptr;
-            add({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height, name != nullptr ? name : ""});
-            if (name != nullptr) {
-                XFree(name);
-            }
-        }
-        XRRFreeMonitors(monitors);
-    } else if (XineramaQueryExtension(display, &eventBase, &errorBase) && XineramaIsActive(display)) {
-        int count = 0;
-        XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
-        for (int i = 0; i < count; ++i) {
-            add({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
-        }
-        XFree(screens);
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 5) || major < 1) {
+        return found;
     }
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; i < count; ++i) {
+        char* name = monitors[i].name != None ? XGetAtomName(display, monitors[i].name) : nullptr;
+        addMonitor(found,
+                   {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height, name != nullptr ? name : ""});
+        if (name != nullptr) {
+            XFree(name);
+        }
+    }
+    XRRFreeMonitors(monitors);
+    return found;
+}
+
+// The heads as Xinerama lists them.
+std::vector<Monitor> xineramaHeads(Display* display)
+{
+    std::vector<Monitor> found;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
+        return found;
+    }
+    int count = 0;
+    XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+    for (int i = 0; i < count; ++i) {
+        addMonitor(found, {screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+    }
+    XFree(screens);
+    return found;
+}
+
+// The monitors to cover (see x11MonitorsToCover); the whole screen when neither list knows any.
+std::vector<Monitor> findMonitors(Display* display)
+{
+    std::vector<Monitor> found = x11MonitorsToCover(randrMonitors(display), xineramaHeads(display));
     if (found.empty()) {
         const int screen = DefaultScreen(display);
-        add({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+        addMonitor(found, {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
     }
     return found;
 }
@@ -71,7 +94,7 @@ std::vector<Monitor> findMonitors(Display* display)
 class X11Monitors final : public Monitors {
 public:
     // The layout is read once its changes are heard, so that no change falls between the two.
-    explicit X11Monitors(Display* display) : Monitors({}), display(display)
+    explicit X11Monitors(Display* display) : Monitors({}), display(display), noPointer(invisibleCursor(display))
     {
         const Window root = DefaultRootWindow(display);
         int errorBase = 0;
@@ -97,6 +120,7 @@ public:
         for (const auto& [monitor, window] : covers) {
             XDestroyWindow(display, window);
         }
+        XFreeCursor(display, noPointer);
         XCloseDisplay(display);
     }
 
@@ -113,10 +137,11 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        const Window window =
-            XCreateWindow(display, RootWindow(display, screen), monitor.x, monitor.y,
-                          static_cast<unsigned>(monitor.width), static_cast<unsigned>(monitor.height), 0,
-                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        attributes.cursor = noPointer;
+        const Window window = XCreateWindow(display, RootWindow(display, screen), monitor.x, monitor.y,
+                                            static_cast<unsigned>(monitor.width), static_cast<unsigned>(monitor.height),
+                                            0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
         XStoreName(display, window, "mosaicDrift");
         XMapRaised(display, window);
         XSync(display, False);
@@ -147,7 +172,7 @@ public:
             keyboard = keyboard ||
                        XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
             pointer = pointer || XGrabPointer(display, root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-                                              GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+                                              GrabModeAsync, None, noPointer, CurrentTime) == GrabSuccess;
             if ((keyboard && pointer) || std::chrono::steady_clock::now() >= giveUp) {
                 break;
             }
@@ -185,7 +210,20 @@ public:
     bool refresh() override { return replace(findMonitors(display)); }
 
 private:
+    // A pointer of one transparent pixel: the covers show it, and so does the grab wherever the
+    // pointer goes, until the grab and the covers go with the leader.
+    static Cursor invisibleCursor(Display* display)
+    {
+        const char nothing[1] = {0};
+        const Pixmap pixmap = XCreateBitmapFromData(display, DefaultRootWindow(display), nothing, 1, 1);
+        XColor black{};
+        const Cursor cursor = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
+        XFreePixmap(display, pixmap);
+        return cursor;
+    }
+
     Display* display;
+    Cursor noPointer;
     int randrEvents = -1;
     std::vector<std::pair<Monitor, Window>> covers;
 };

@@ -87,8 +87,15 @@ protected:
 
 TEST_F(EveryMonitor, EachMonitorShowsAMosaicOfItsOwnEdgeToEdge)
 {
+    display.client({"xdotool", "mousemove", "500", "400"});
+    const VirtualDisplay::Pointer before = display.pointer();
     const std::unique_ptr<Process> saver = start();
     const VirtualDisplay::Picture shot = bothCovered();
+    // No pointer over either monitor.
+    for (const char* x : {"500", "1500"}) {
+        display.client({"xdotool", "mousemove", x, "400"});
+        EXPECT_EQ(display.pointer().visiblePixels, 0) << "the pointer at " << x << ",400";
+    }
     // The leader and one saver for each monitor.
     EXPECT_EQ(runningProgram(program()).size(), 3u);
     const VirtualDisplay::Picture left = shot.part(0, 0, monitorWidth, monitorHeight);
@@ -98,6 +105,7 @@ TEST_F(EveryMonitor, EachMonitorShowsAMosaicOfItsOwnEdgeToEdge)
     EXPECT_NE(left.rgb, right.rgb) << "both monitors show the same colours";
     kill(saver->pid(), SIGTERM);
     EXPECT_EQ(saver->wait(5s).status, 0);
+    EXPECT_EQ(display.pointer().image, before.image) << "the pointer from before is not back";
 }
 
 // A key or a button reaches the leader, which holds the keyboard and the pointer, wherever the

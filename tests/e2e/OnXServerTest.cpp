@@ -318,6 +318,35 @@ TEST_P(Pace, NoMoreFramesThanTheDisplayShows)
     EXPECT_EQ(x.saver->wait(5s).status, 0);
 }
 
+// The pointer is hidden over the saver, wherever it is moved, and is the one from before once the
+// saver has ended, however it ended.
+TEST(OnXServer, ThePointerIsHiddenWhileItShowsAndBackAfter)
+{
+    const struct {
+        const char* name;
+        int signal; // 0: a key
+    } endings[] = {{"a key", 0}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+    for (const auto& ending : endings) {
+        OnXServer x(800, 600, configText(800, 600, 15, 20));
+        x.send({"xdotool", "mousemove", "400", "300"});
+        const VirtualDisplay::Pointer before = x.display.pointer();
+        ASSERT_GT(before.visiblePixels, 0) << "the server shows no pointer to begin with";
+        x.start();
+        ASSERT_FALSE(x.waitForWindow().empty()) << ending.name;
+        for (const auto& [px, py] : {std::pair{"400", "300"}, {"5", "5"}, {"799", "599"}}) {
+            x.send({"xdotool", "mousemove", px, py});
+            EXPECT_EQ(x.display.pointer().visiblePixels, 0) << ending.name << ", the pointer at " << px << "," << py;
+        }
+        if (ending.signal == 0) {
+            x.send({"xdotool", "key", "space"});
+        } else {
+            kill(x.saver->pid(), ending.signal);
+        }
+        EXPECT_FALSE(x.saver->wait(5s).timedOut) << ending.name;
+        EXPECT_EQ(x.display.pointer().image, before.image) << "after " << ending.name;
+    }
+}
+
 struct Input {
     const char* name;
     std::vector<std::string> xdotool; // empty: SIGTERM

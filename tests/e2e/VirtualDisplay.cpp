@@ -65,6 +65,20 @@ int VirtualDisplay::framesShown(std::chrono::milliseconds span) const
     return std::stoi(counted.out);
 }
 
+VirtualDisplay::Pointer VirtualDisplay::pointer() const
+{
+    const ProcessResult looked = client({POINTER_IMAGE});
+    std::istringstream said(looked.out);
+    Pointer pointer;
+    std::string size;
+    std::string digest;
+    if (looked.status != 0 || !(said >> pointer.visiblePixels >> size >> digest)) {
+        throw std::runtime_error("looking at the pointer failed: " + looked.err);
+    }
+    pointer.image = size + " " + digest;
+    return pointer;
+}
+
 std::vector<std::string> VirtualDisplay::windows(const std::string& pattern, std::chrono::milliseconds limit) const
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -25,6 +25,13 @@ public:
     // How many frames the screen showed over `span`, counted from the server's own news of drawing
     // (tests/e2e/frame_count.py): never more than were drawn, so a bound on it holds under load.
     int framesShown(std::chrono::milliseconds span) const;
+    // What the server draws as the pointer now (tests/e2e/pointer_image.py): how many of its
+    // pixels show, and the image, to compare with another look.
+    struct Pointer {
+        int visiblePixels = 0;
+        std::string image;
+    };
+    Pointer pointer() const;
     // The visible windows whose name matches `pattern`, waiting up to `limit` for one.
     std::vector<std::string> windows(const std::string& pattern, std::chrono::milliseconds limit) const;
 

@@ -81,9 +81,35 @@ TEST(LayoutChange, TheOnlyMonitorIsCoveredWhereItIs)
     }
 }
 
+// An X server's monitors: RandR's, unless Xinerama tells more heads.
+TEST(LayoutChange, EveryHeadXineramaTellsIsCovered)
+{
+    const Monitor whole = {0, 0, 2304, 800, "screen"};
+    const Monitor left = {0, 0, 1280, 800};
+    const Monitor right = {1280, 0, 1024, 768};
+    const Monitor leftNamed = {0, 0, 1280, 800, "DP-1"};
+    const Monitor rightNamed = {1280, 0, 1024, 768, "DP-2"};
+    struct Case {
+        const char* name;
+        std::vector<Monitor> randr, xinerama, covered;
+    };
+    const Case cases[] = {
+        {"Xephyr's two screens: RandR tells one monitor", {whole}, {left, right}, {left, right}},
+        {"both tell the same heads: RandR's names", {leftNamed, rightNamed}, {left, right}, {leftNamed, rightNamed}},
+        {"RandR splits a screen Xinerama tells as one", {leftNamed, rightNamed}, {whole}, {leftNamed, rightNamed}},
+        {"no RandR 1.5: Xinerama's heads", {}, {left, right}, {left, right}},
+        {"no Xinerama", {leftNamed}, {}, {leftNamed}},
+        {"neither", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(x11MonitorsToCover(c.randr, c.xinerama), c.covered) << c.name;
+    }
+}
+
 // The screen a saver opens: a host's window at its size; over its monitor at the monitor's own
 // size in its own pixels whatever is configured (full screen on X11 and Wayland, a window without
 // a frame on Windows); at the configured size only where the driver offers no monitor to size by.
+// The pointer is hidden everywhere but in a host's own window.
 TEST(LayoutChange, ASaverOpensItsMonitorAtTheMonitorsOwnSize)
 {
     using Window = SaverScreen::Window;
@@ -124,8 +150,20 @@ TEST(LayoutChange, ASaverOpensItsMonitorAtTheMonitorsOwnSize)
         {"a refused size stays what it is", -5, 768, "dummy", std::nullopt, {}, {Window::FullScreen, -5, 768}},
         {"a refused size over a monitor", 1024, -1, "x11", panel, {}, {Window::FullScreen, 1024, -1}},
         {"a refused size over a monitor on Windows", -5, 768, "windib", panel, {}, {Window::FullScreen, -5, 768}},
-        {"a host's window", 1024, 768, "x11", std::nullopt, host, {Window::InHost, 640, 480}},
-        {"the leader's cover of a monitor", 1024, 768, "x11", panel, host, {Window::InHost, 640, 480}},
+        {"a host's window: the host's pointer",
+         1024,
+         768,
+         "x11",
+         std::nullopt,
+         host,
+         {Window::InHost, 640, 480, SaverScreen::Pointer::HostsChoice}},
+        {"the leader's cover of a monitor: no pointer",
+         1024,
+         768,
+         "x11",
+         panel,
+         host,
+         {Window::InHost, 640, 480, SaverScreen::Pointer::Hidden}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(saverScreen(c.xRes, c.yRes, c.driver, c.share, c.host), c.screen) << c.name;

@@ -58,19 +58,28 @@ reset_through_boxes() {
     [ "$status" = 0 ] || fail "the reset ended with status $status"
 }
 
+# What the X server draws as the pointer now: "VISIBLE SIZE DIGEST" (tests/e2e/pointer_image.py).
+pointer_image() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../e2e/pointer_image.py"; }
+
 # Starts the saver in FOLDER through the runner and program given after the tiles it must show,
-# checks that the screen shows ROWS x COLS tiles in at least LEAST colours, and ends it with a
-# key, which must leave status 0.
+# checks that the screen shows ROWS x COLS tiles in at least LEAST colours and no pointer over
+# them, and ends it with a key, which must leave status 0 and the pointer from before.
 expect_saver_tiles() {
-    local folder=$1 rows=$2 cols=$3 least=$4 pid status=0
+    local folder=$1 rows=$2 cols=$3 least=$4 pid status=0 before during
     shift 4
+    xdotool mousemove 512 384
+    before=$(pointer_image)
     (cd "$folder" && "$@" /s) &
     pid=$!
     sleep 2
     expect_tiles 1024 768 "$rows" "$cols" "$least"
+    xdotool mousemove 600 400
+    during=$(pointer_image)
     xdotool key space
     wait $pid || status=$?
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
+    [ "${during%% *}" = 0 ] || fail "$*: the pointer shows over the saver ($during)"
+    [ "$(pointer_image)" = "$before" ] || fail "$*: the pointer from before is not back"
 }
 
 # Starts the saver in FOLDER through the runner and program given after it, and checks that the
