@@ -347,6 +347,35 @@ TEST(OnXServer, ThePointerIsHiddenWhileItShowsAndBackAfter)
     }
 }
 
+// Heads that only Xinerama tells (RandR sees one monitor of the first head's size): a saver on
+// each, and a key, with the pointer on either, ends them all.
+TEST(OnXServer, EveryHeadXineramaTellsShowsTheMosaic)
+{
+    const VirtualDisplay host(2304, 800);
+    for (const auto& [head, x, y] : {std::tuple{"the first head", "600", "400"}, {"the second head", "1800", "400"}}) {
+        const std::unique_ptr<VirtualDisplay> heads = VirtualDisplay::xineramaHeads(host, {{1280, 800}, {1024, 768}});
+        const TempDir dir;
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::copy_file(MOSAICDRIFT_EXE, dir / "mosaicDrift");
+        writeFile(dir / "mosaicDrift.conf", configText(64, 48, 15, 20, 300));
+        Process saver({(dir / "mosaicDrift").string(), "/s"}, heads->environment(dir / "home"), dir.path());
+        VirtualDisplay::Picture shot;
+        const auto bothShow = [&] {
+            shot = heads->screenshot();
+            return shot.part(0, 0, 1280, 800).showsColour() && shot.part(1280, 0, 1024, 768).showsColour();
+        };
+        ASSERT_TRUE(waitUntil(30s, bothShow, 100ms)) << "a head stays black";
+        expectTiles(shot.part(0, 0, 1280, 800), 15, 20);
+        expectTiles(shot.part(1280, 0, 1024, 768), 15, 20);
+        heads->client({"xdotool", "mousemove", x, y, "key", "space"});
+        const ProcessResult result = saver.wait(5s);
+        EXPECT_FALSE(result.timedOut) << "a key on " << head;
+        EXPECT_EQ(result.status, 0) << head << ": " << result.err;
+        EXPECT_TRUE(waitUntil(2s, [&] { return runningProgram(dir / "mosaicDrift").empty(); }))
+            << "a saver outlived the key on " << head;
+    }
+}
+
 struct Input {
     const char* name;
     std::vector<std::string> xdotool; // empty: SIGTERM

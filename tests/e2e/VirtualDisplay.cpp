@@ -8,19 +8,40 @@
 
 using namespace std::chrono_literals;
 
-VirtualDisplay::VirtualDisplay(int width, int height) : width(width), height(height)
+VirtualDisplay::VirtualDisplay(int width, int height)
+    : VirtualDisplay({"Xvfb", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"},
+                     Environment::current(), width, height)
 {
-    // Xvfb picks a free display number and writes it to the descriptor it is given once it
+}
+
+std::unique_ptr<VirtualDisplay> VirtualDisplay::xineramaHeads(const VirtualDisplay& host,
+                                                              const std::vector<Size>& screens)
+{
+    std::vector<std::string> command = {"Xephyr", "+xinerama"};
+    int width = 0;
+    int height = 0;
+    for (const Size& screen : screens) {
+        command.insert(command.end(), {"-screen", std::to_string(screen.width) + "x" + std::to_string(screen.height)});
+        width += screen.width;
+        height = std::max(height, screen.height);
+    }
+    Environment environment = Environment::current();
+    environment.set("DISPLAY", host.name());
+    return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(command, environment, width, height));
+}
+
+VirtualDisplay::VirtualDisplay(std::vector<std::string> command, const Environment& environment, int width, int height)
+    : width(width), height(height)
+{
+    // The server picks a free display number and writes it to the descriptor it is given once it
     // accepts clients. It does not reset when its last client leaves, which would refuse the
     // next one for a moment.
-    server =
-        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                                           std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                                           "-nolisten", "tcp", "-noreset"},
-                                  Environment::current(), std::filesystem::current_path());
+    const std::string program = command.front();
+    command.insert(command.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset"});
+    server = std::make_unique<Process>(command, environment, std::filesystem::current_path());
     const std::string number = server->readLine(20s);
     if (number.empty()) {
-        throw std::runtime_error("Xvfb did not start");
+        throw std::runtime_error(program + " did not start");
     }
     display = ":" + number;
 }

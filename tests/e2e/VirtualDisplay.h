@@ -13,6 +13,13 @@
 class VirtualDisplay {
 public:
     VirtualDisplay(int width, int height);
+    // An Xephyr server shown on `host`, with a screen of each size of `screens` side by side made
+    // one screen of several heads by Xinerama, as multi-head setups that only Xinerama describes
+    // have it.
+    struct Size {
+        int width, height;
+    };
+    static std::unique_ptr<VirtualDisplay> xineramaHeads(const VirtualDisplay& host, const std::vector<Size>& screens);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -64,6 +71,10 @@ public:
     Picture screenshot() const;
 
 private:
+    // Starts `command`, an X server that writes its display number to the descriptor that
+    // "-displayfd" names, with the environment given.
+    VirtualDisplay(std::vector<std::string> command, const Environment& environment, int width, int height);
+
     std::unique_ptr<Process> server;
     std::string display;
     int width;
