@@ -108,10 +108,9 @@ SdlVideo::SdlVideo(const HostWindow* host)
     if (host != nullptr) {
         setEnvironment("SDL_WINDOWID", std::to_string(host->id()), Overwrite::Yes);
     }
-    // A display named but out of reach would send the runtime on to a driver that shows nothing
-    // (the classic one writes a text terminal's controls to standard output first).
-    if (const std::string unreachable = unreachableDisplay(); !unreachable.empty()) {
-        std::fprintf(stderr, "mosaicDrift: cannot open %s\n", unreachable.c_str());
+    // A display the runtime would take but cannot show the saver on is said before it starts.
+    if (const std::string problem = unusableDisplay(); !problem.empty()) {
+        std::fprintf(stderr, "mosaicDrift: %s\n", problem.c_str());
         std::exit(1);
     }
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {

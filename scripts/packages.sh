@@ -23,10 +23,10 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db grof
 # The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
 # (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,
 # screenshot tool and virtual keyboard, and Xwayland for X11 clients on its outputs; and xss-lock
-# with a stand-in logind on a private bus. xrandr splits a virtual X screen into monitors. MATE's
-# screen saver, with the settings store it reads and the command that writes it, runs the Debian
+# with a stand-in logind on a private bus; and weston, headless (no seat) and on an X server.
+# xrandr splits a virtual X screen into monitors. MATE's screen saver, with the settings store it reads and the command that writes it, runs the Debian
 # package, which the test installs with what it depends on.
-DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype xwayland procps
+DESKTOP_PACKAGES=(xscreensaver x11-xserver-utils suckless-tools sway swayidle grim wtype xwayland weston procps
     xss-lock python3-dbusmock dbus mate-screensaver dconf-gsettings-backend libglib2.0-bin libsdl1.2-compat-shim)
 
 # The desktops the idle watcher serves, whose own compositors its tests run headless: GNOME's

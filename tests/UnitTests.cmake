@@ -13,5 +13,6 @@ set(MOSAICDRIFT_UNIT_TESTS
     launcher/EntryTest.cpp
     system/HandoverTest.cpp
     group/MonitorsTest.cpp
+    group/DisplayCheckTest.cpp
     group/LayoutChangeTest.cpp
     group/LeaderTest.cpp)

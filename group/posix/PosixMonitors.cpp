@@ -55,27 +55,46 @@ std::unique_ptr<DisplayClaim> DisplayClaim::ofDisplay()
     }
 }
 
-std::string unreachableDisplay()
+namespace {
+
+// The Wayland display's globals that the runtime's start-up needs, after one round trip.
+void lookAtWayland(wl_display* display, DisplayLook& look)
+{
+    wl_registry* registry = wl_display_get_registry(display);
+    static constexpr wl_registry_listener listener = {
+        [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+            auto& seen = *static_cast<DisplayLook*>(data);
+            const std::string_view name = interface;
+            seen.waylandSeat = seen.waylandSeat || name == wl_seat_interface.name;
+            seen.waylandOutput = seen.waylandOutput || name == wl_output_interface.name;
+        },
+        [](void*, wl_registry*, uint32_t) {},
+    };
+    wl_registry_add_listener(registry, &listener, &look);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+}
+
+}
+
+std::string unusableDisplay()
 {
     const std::string_view driver = variable("SDL_VIDEODRIVER");
-    const std::string_view x11 = driver.empty() || driver == "x11" ? variable("DISPLAY") : std::string_view();
-    const std::string_view wayland =
-        driver.empty() || driver == "wayland" ? variable("WAYLAND_DISPLAY") : std::string_view();
-    if (x11.empty() && wayland.empty()) {
-        return {};
-    }
-    if (!x11.empty()) {
+    DisplayLook look;
+    look.x11 = driver.empty() || driver == "x11" ? variable("DISPLAY") : std::string_view();
+    look.wayland = driver.empty() || driver == "wayland" ? variable("WAYLAND_DISPLAY") : std::string_view();
+    if (!look.x11.empty()) {
         if (Display* display = XOpenDisplay(nullptr)) {
+            look.x11Opens = true;
             XCloseDisplay(display);
-            return {};
         }
     }
-    if (!wayland.empty()) {
+    if (!look.wayland.empty() && !look.x11Opens) {
         if (wl_display* display = wl_display_connect(nullptr)) {
+            look.waylandOpens = true;
+            lookAtWayland(display, look);
             wl_display_disconnect(display);
-            return {};
         }
     }
-    return x11.empty() ? "the display " + std::string(wayland) + " named by WAYLAND_DISPLAY"
-                       : "the display " + std::string(x11) + " named by DISPLAY";
+    return displayProblem(look);
 }

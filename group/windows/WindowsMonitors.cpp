@@ -95,4 +95,4 @@ bool WindowsMonitors::refresh()
     return enumerate(found) && replace(std::move(found));
 }
 
-std::string unreachableDisplay() { return {}; }
+std::string unusableDisplay() { return {}; }
