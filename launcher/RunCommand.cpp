@@ -225,8 +225,10 @@ int runCommand(const std::string& configPath, Desktop& desktop, const std::strin
     }
     // A host's window is one monitor's; a standalone host relies on the saver to cover them all,
     // for as long as it runs.
+    // A display that tells no monitor (a compositor without an output) has nothing to lead; the
+    // saver then says why it cannot show there.
     if (!arguments.empty() && !hostWindow) {
-        if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay()) {
+        if (const std::unique_ptr<Monitors> monitors = Monitors::ofDisplay(); monitors && !monitors->list().empty()) {
             const std::unique_ptr<DisplayClaim> claim = DisplayClaim::ofDisplay();
             if (claim && !claim->take()) {
                 std::cerr << "mosaicDrift: a saver already shows on this display; it keeps the screen" << std::endl;

@@ -359,6 +359,24 @@ TEST_F(OnSway, TheIdleWatcherStartsItAndAKeyEndsIt)
 
 // Two outputs of different sizes. Natively on Wayland, the saver covers each with a full-screen
 // saver of its own at the output's size; a key on the output that has the keyboard ends them all.
+// A compositor with a seat and no output at all: the saver says so and ends, and the
+// compositor stays.
+class OnNoOutput : public OnSway {
+protected:
+    OnNoOutput() : OnSway({}, false) {}
+};
+
+TEST_F(OnNoOutput, TheSaverSaysThereIsNoneAndEnds)
+{
+    Process saver(asUnprivileged({program().string(), "/s"}), client(), dir.path());
+    const ProcessResult result = saver.wait(10s);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("mosaicDrift: the display wayland-1 named by WAYLAND_DISPLAY offers no output to show "
+                              "the saver on\n"),
+              std::string::npos)
+        << result.err;
+}
+
 class OnTwoOutputs : public OnSway {
 protected:
     OnTwoOutputs() : OnSway({{640, 480}, {800, 600}}, false) {}
