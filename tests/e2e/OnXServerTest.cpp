@@ -151,6 +151,15 @@ void PrintTo(const LargerScreen& screen, std::ostream* out) { *out << screen.nam
 
 class DefaultFile : public testing::TestWithParam<LargerScreen> {};
 
+// The server's current mode, as xrandr marks it.
+std::string currentMode(const VirtualDisplay& display)
+{
+    const std::string said = display.client({"xrandr", "--current"}).out;
+    const std::size_t current = said.find('*');
+    const std::size_t line = said.rfind('\n', current);
+    return current == std::string::npos ? said : said.substr(line + 1, current - line - 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnXServer, DefaultFile,
                          testing::Values(LargerScreen{"FullHdWithAWindowManager", 1920, 1080, true},
                                          LargerScreen{"FullHdWithout", 1920, 1080, false},
@@ -161,12 +170,7 @@ TEST_P(DefaultFile, FillsTheMonitorAtItsOwnPixelsAndChangesNoMode)
 {
     const LargerScreen screen = GetParam();
     OnXServer x(screen.width, screen.height, std::string(defaultConfigText));
-    const auto mode = [&x] {
-        const std::string said = x.display.client({"xrandr", "--current"}).out;
-        const std::size_t current = said.find('*');
-        const std::size_t line = said.rfind('\n', current);
-        return current == std::string::npos ? said : said.substr(line + 1, current - line - 1);
-    };
+    const auto mode = [&x] { return currentMode(x.display); };
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"xrandr", "--newmode", "small", "63.50", "1024", "1072", "1176", "1328", "768",
                                    "771", "775", "798"},
@@ -200,6 +204,38 @@ TEST_P(DefaultFile, FillsTheMonitorAtItsOwnPixelsAndChangesNoMode)
     const ProcessResult result = x.saver->wait(5s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(mode(), before) << "after it ended";
+}
+
+// A real Xorg server, as a user's X session runs one, its monitor at 1280 x 1024 and offering
+// modes of 1920 x 1080 and of the default file's 1024 x 768: the default mosaic fills the monitor
+// without a black line between its tiles, no mode changes before, during or after the run, and
+// no pointer shows over it.
+TEST(OnXorg, TheDefaultFileFillsTheMonitorAndChangesNoMode)
+{
+    std::string whyNot;
+    const std::unique_ptr<VirtualDisplay> display =
+        VirtualDisplay::xorg({{1280, 1024}, {1920, 1080}, {1024, 768}}, whyNot);
+    if (!display) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::string before = currentMode(*display);
+    ASSERT_NE(before.find("1280x1024"), std::string::npos) << before;
+    const TempDir dir;
+    std::filesystem::create_directories(dir / "home");
+    std::filesystem::copy_file(MOSAICDRIFT_EXE, dir / "mosaicDrift");
+    writeFile(dir / "mosaicDrift.conf", std::string(defaultConfigText));
+    display->client({"xdotool", "mousemove", "640", "512"});
+    Process saver({(dir / "mosaicDrift").string(), "/s"}, display->environment(dir / "home"), dir.path());
+    std::string fault = "no picture";
+    waitUntil(
+        20s, [&] { return (fault = tileFault(display->screenshot(), 48, 64)).empty(); }, 200ms);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(currentMode(*display), before) << "while it runs";
+    EXPECT_EQ(display->pointer().visiblePixels, 0) << "the pointer shows over the saver";
+    display->client({"xdotool", "key", "space"});
+    const ProcessResult result = saver.wait(5s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(currentMode(*display), before) << "after it ended";
 }
 
 // A size that could never be a mode is refused as it always was, though the saver covers its

@@ -1,7 +1,9 @@
 #include "VirtualDisplay.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -28,6 +30,46 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::xineramaHeads(const VirtualDispl
     Environment environment = Environment::current();
     environment.set("DISPLAY", host.name());
     return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(command, environment, width, height));
+}
+
+std::unique_ptr<VirtualDisplay> VirtualDisplay::xorg(const std::vector<Size>& modes, std::string& whyNot)
+{
+    if (geteuid() != 0) {
+        whyNot = "only root may start an Xorg server outside a seat's session";
+        return nullptr;
+    }
+    // The timings of the modes a test offers (VESA's and CEA's), as mode lines; the screen is the
+    // first mode's size.
+    const std::map<std::pair<int, int>, std::string> timings = {
+        {{1024, 768}, "65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync"},
+        {{1280, 1024}, "108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync"},
+        {{1920, 1080}, "148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync"},
+    };
+    std::string modeLines;
+    std::string modeNames;
+    for (const Size& mode : modes) {
+        const std::string name = std::to_string(mode.width) + "x" + std::to_string(mode.height);
+        modeLines += "    Modeline \"" + name + "\" " + timings.at({mode.width, mode.height}) + "\n";
+        modeNames += " \"" + name + "\"";
+    }
+    auto files = std::make_unique<TempDir>();
+    writeFile(*files / "xorg.conf",
+              "Section \"ServerFlags\"\n    Option \"AutoAddDevices\" \"false\"\n    Option \"DontVTSwitch\" \"true\"\n"
+              "EndSection\n"
+              "Section \"Device\"\n    Identifier \"card\"\n    Driver \"dummy\"\n    VideoRam 256000\nEndSection\n"
+              "Section \"Monitor\"\n    Identifier \"monitor\"\n    HorizSync 5.0-1000.0\n    VertRefresh 5.0-200.0\n" +
+                  modeLines +
+                  "EndSection\n"
+                  "Section \"Screen\"\n    Identifier \"screen\"\n    Device \"card\"\n    Monitor \"monitor\"\n"
+                  "    DefaultDepth 24\n    SubSection \"Display\"\n        Depth 24\n        Modes" +
+                  modeNames + "\n    EndSubSection\nEndSection\n");
+    std::filesystem::create_directories(*files / "xorg.conf.d");
+    auto display = std::unique_ptr<VirtualDisplay>(new VirtualDisplay(
+        {"Xorg", "-config", (*files / "xorg.conf").string(), "-configdir", (*files / "xorg.conf.d").string(),
+         "-logfile", (*files / "xorg.log").string(), "-novtswitch", "-sharevts"},
+        Environment::current(), modes.front().width, modes.front().height));
+    display->files = std::move(files);
+    return display;
 }
 
 VirtualDisplay::VirtualDisplay(std::vector<std::string> command, const Environment& environment, int width, int height)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Files.h"
 #include "../Process.h"
 
 #include <algorithm>
@@ -20,6 +21,10 @@ public:
         int width, height;
     };
     static std::unique_ptr<VirtualDisplay> xineramaHeads(const VirtualDisplay& host, const std::vector<Size>& screens);
+    // A real Xorg server with the dummy video driver, as a user's X session runs one, its monitor
+    // at the first of `modes` and offering the others; null, with the reason in `whyNot`, where
+    // this user cannot start one (only root may, without a seat's session).
+    static std::unique_ptr<VirtualDisplay> xorg(const std::vector<Size>& modes, std::string& whyNot);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -75,6 +80,8 @@ private:
     // "-displayfd" names, with the environment given.
     VirtualDisplay(std::vector<std::string> command, const Environment& environment, int width, int height);
 
+    // What the server reads and writes (Xorg's configuration and log), kept until it has ended.
+    std::unique_ptr<TempDir> files;
     std::unique_ptr<Process> server;
     std::string display;
     int width;
