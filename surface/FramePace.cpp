@@ -71,9 +71,18 @@ double RefreshRate::sane(double reportedHz)
     return std::clamp(reportedHz, lowestHz, highestHz);
 }
 
-bool showsPartsAtThePace(SdlRuntime runtime, double reportedHz)
+bool showsPartsInTime(SdlRuntime runtime, double reportedHz)
 {
-    return runtime == SdlRuntime::Classic || !(reportedHz > 0 && reportedHz < RefreshRate::lowestHz);
+    if (runtime == SdlRuntime::Classic) {
+        return true;
+    }
+    // Where the saver knows no rate, the runtime may know the one the saver assumes.
+    const double periodMs = 1000 / RefreshRate::sane(reportedHz);
+    const long rateHz = std::lround(reportedHz > 0 ? reportedHz : RefreshRate::unknownHz);
+    const long waitMs = rateHz > 0 ? 1000 / rateHz : 1000;
+    constexpr long clockTickMs = 1;
+    // Strictly less: the present itself takes more than no time.
+    return static_cast<double>(waitMs + clockTickMs) < periodMs;
 }
 
 double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced, bool doubleScan)

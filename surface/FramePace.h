@@ -62,11 +62,14 @@ struct RefreshRate {
     static double sane(double reportedHz);
 };
 
-// Whether the runtime shows the parts of a frame that SDL_UpdateRects hands it at the saver's
-// pace: the classic runtime shows them at once; the runtime on SDL2 at its next look for events
-// once a refresh of the rate the display reports has passed since it last showed the screen,
-// which falls behind the saver's pace where that rate is below the lowest the saver keeps.
-bool showsPartsAtThePace(SdlRuntime runtime, double reportedHz);
+// Whether the runtime shows the parts of a frame that SDL_UpdateRects hands it by the display's
+// next refresh. The classic runtime shows them at once. The runtime on SDL2 keeps them for its
+// next look for events once 1000 / the display's rate whole milliseconds have passed, by a clock
+// of whole milliseconds, since its last present ended; and a present redraws and uploads the whole
+// window, which takes time. That wait, a tick of its clock and the present are more than a
+// refresh of the saver's pace at any rate, so the runtime on SDL2 would show every other frame,
+// or merge one in a few into the next, and its frames are shown whole, which it does at once.
+bool showsPartsInTime(SdlRuntime runtime, double reportedHz);
 
 // The refresh rate of a display mode from its timings (RandR's mode lines): the pixel clock over
 // the pixels of a whole frame, twice for an interlaced mode and half for a doubled scan; 0 when

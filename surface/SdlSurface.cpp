@@ -33,7 +33,7 @@ SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode, const
       timing(pace != Pacing::Unpaced ? DisplayTiming::forScreen(*screen) : nullptr),
       refresh(timing ? timing->reportedRefreshHz() : 0, RefreshClock::Clock::now()),
       shown((screen->flags & SDL_HWSURFACE) != 0 && (screen->flags & SDL_DOUBLEBUF) != 0,
-            showsPartsAtThePace(presentationOf(*screen, runtime).runtime, timing ? timing->reportedRefreshHz() : 0))
+            showsPartsInTime(presentationOf(*screen, runtime).runtime, timing ? timing->reportedRefreshHz() : 0))
 {
     changedRects.reserve(ShownFrame::mostChangedAreas);
 }

@@ -51,8 +51,8 @@ void ChangedArea::clear()
     whole = false;
 }
 
-ShownFrame::ShownFrame(bool doubleBuffered, bool partsShownAtThePace)
-    : doubleBuffered(doubleBuffered), partsShownAtThePace(partsShownAtThePace), changed(mostChangedAreas)
+ShownFrame::ShownFrame(bool doubleBuffered, bool partsShownInTime)
+    : doubleBuffered(doubleBuffered), partsShownInTime(partsShownInTime), changed(mostChangedAreas)
 {
 }
 
@@ -83,7 +83,7 @@ Present ShownFrame::flip(long long screenPixels)
     if (overShown && !exposedSince && !changed.wholeScreen()) {
         if (changed.areas().empty()) {
             present = Present::Nothing;
-        } else if (partsShownAtThePace && changed.pixels() * 2 < screenPixels) {
+        } else if (partsShownInTime && changed.pixels() * 2 < screenPixels) {
             present = Present::Changed;
         }
     }

@@ -45,7 +45,7 @@ public:
     // screen.
     static constexpr std::size_t mostChangedAreas = 4096;
 
-    ShownFrame(bool doubleBuffered, bool partsShownAtThePace);
+    ShownFrame(bool doubleBuffered, bool partsShownInTime);
 
     // At the start of a frame, with what the surface holds back: whether the frame may be drawn
     // over the frame shown last. True takes the clear back; the changes are counted from here.
@@ -64,7 +64,7 @@ public:
 
 private:
     bool doubleBuffered;
-    bool partsShownAtThePace;
+    bool partsShownInTime;
     bool holdsShown = false;
     bool overShown = false;
     bool exposedSince = false;

@@ -319,6 +319,60 @@ TEST_F(OnSway, ShowsTheMosaicAndEndsOnACloseRequestOrSigterm)
     }
 }
 
+// Every frame the saver draws is committed to the compositor as one of its own, at the output
+// sizes of common monitors: counted in what the saver asks of the compositor (WAYLAND_DEBUG's
+// wl_surface.commit requests, of its busiest surface) beside the frames it drew (the probe that
+// notes each frame it hands the runtime). The runtime on SDL2 would commit every other frame.
+void PrintTo(const Output& output, std::ostream* out) { *out << output.width << " x " << output.height; }
+
+class OnSwayOfOneSize : public OnSway, public testing::WithParamInterface<Output> {
+protected:
+    OnSwayOfOneSize() : OnSway({GetParam()}, false) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OnSwayOfOneSize, testing::Values(Output{1024, 768}, Output{1920, 1080}),
+                         [](const testing::TestParamInfo<Output>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST_P(OnSwayOfOneSize, EveryFrameDrawnIsCommittedAsOneOfItsOwn)
+{
+    writeFile(dir / "saver" / "mosaicDrift.conf",
+              "xRes = 1024\nyRes = 768\nbpp = 32\nrows = 48\ncols = 64\nspeed = 100\n");
+    std::filesystem::copy_file(FRAME_PROBE, dir / "saver" / "frame_probe.so");
+    const std::filesystem::path drawnLog = dir / "run" / "frames";
+    const std::filesystem::path requests = dir / "run" / "requests";
+    Environment environment = client();
+    environment.set("LD_PRELOAD", (dir / "saver" / "frame_probe.so").string())
+        .set("FRAME_PROBE_LOG", drawnLog.string())
+        .set("WAYLAND_DEBUG", "client");
+    Process saver(asUnprivileged({"sh", "-c", "exec \"$0\" /s 2>\"$1\"", program().string(), requests.string()}),
+                  environment, dir.path());
+    ASSERT_TRUE(colourOnEveryOutput());
+    std::this_thread::sleep_for(3s);
+    kill(saver.pid(), SIGTERM);
+    EXPECT_EQ(saver.wait(5s).status, 0);
+
+    std::istringstream drawnLines(readFile(drawnLog));
+    const auto drawn = std::count(std::istreambuf_iterator<char>(drawnLines), {}, '\n');
+    std::map<std::string, long> commits;
+    std::istringstream lines(readFile(requests));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t request = line.find("-> wl_surface@");
+        if (request != std::string::npos && line.find(".commit()", request) != std::string::npos) {
+            ++commits[line.substr(request, line.find('.', request) - request)];
+        }
+    }
+    long committed = 0;
+    for (const auto& [surface, count] : commits) {
+        committed = std::max(committed, count);
+    }
+    ASSERT_GT(drawn, 60) << "the saver drew almost nothing";
+    EXPECT_GE(static_cast<double>(committed), 0.95 * static_cast<double>(drawn))
+        << drawn << " frames drawn, " << committed << " committed";
+    EXPECT_LE(committed, drawn + 5) << "more frames committed than drawn";
+}
+
 TEST_F(OnSway, SwayidleStartsItAndItsResumeLineEndsIt) { idleStartsItAndResumeEndsIt(1); }
 
 // The README's swayidle line that ends the saver when the outputs go off: the saver is gone at

@@ -41,9 +41,27 @@ public:
     std::filesystem::path configPath() const { return dir / "saver" / "mosaicDrift.conf"; }
 
     // Starts the saver; with `pictureAfter`, it writes its picture after that frame (picture()).
-    void start(long pictureAfter = 0)
+    void start(long pictureAfter = 0) { start(display.environment(dir / "home"), pictureAfter); }
+    // With the probe that notes each frame it hands the runtime (frames()).
+    void startCountingFrames()
     {
         Environment environment = display.environment(dir / "home");
+        environment.set("LD_PRELOAD", FRAME_PROBE).set("FRAME_PROBE_LOG", (dir / "frames").string());
+        start(environment, 0);
+    }
+    // The moments the saver handed the runtime a frame, in seconds of CLOCK_MONOTONIC.
+    std::vector<double> framesDrawn() const
+    {
+        std::istringstream lines(readFile(dir / "frames"));
+        std::vector<double> moments;
+        for (double moment = 0; lines >> moment;) {
+            moments.push_back(moment);
+        }
+        return moments;
+    }
+
+    void start(Environment environment, long pictureAfter)
+    {
         if (pictureAfter > 0) {
             const handover::Setting request = handover::pictureSetting({pictureAfter, picturePath().string()});
             environment.set(request.first, request.second);
@@ -410,6 +428,41 @@ TEST(OnXServer, EveryHeadXineramaTellsShowsTheMosaic)
         EXPECT_TRUE(waitUntil(2s, [&] { return runningProgram(dir / "mosaicDrift").empty(); }))
             << "a saver outlived the key on " << head;
     }
+}
+
+// Every frame the saver draws is shown as a frame of its own, counted as the X server draws it
+// and beside the frames the saver drew over the same seconds: none waits to be merged into the
+// next (the runtime on SDL2 would show every other frame at 3840 x 2160, one in a few at
+// 1920 x 1080). A busy machine lowers both counts alike.
+struct Screen {
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+
+class EveryFrame : public testing::TestWithParam<Screen> {};
+
+INSTANTIATE_TEST_SUITE_P(OnXServer, EveryFrame,
+                         testing::Values(Screen{"FullHd", 1920, 1080}, Screen{"UltraHd", 3840, 2160}),
+                         [](const testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+TEST_P(EveryFrame, IsShownAsAFrameOfItsOwn)
+{
+    const Screen screen = GetParam();
+    OnXServer x(screen.width, screen.height, configText(screen.width, screen.height, 48, 64, 100));
+    x.startCountingFrames();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    const VirtualDisplay::FramesShown shown = x.display.framesShownOver(3s);
+    x.send({"xdotool", "key", "space"});
+    EXPECT_EQ(x.saver->wait(5s).status, 0);
+    const std::vector<double> moments = x.framesDrawn();
+    const auto drawn = std::count_if(moments.begin(), moments.end(),
+                                     [&](double moment) { return moment >= shown.from && moment <= shown.to; });
+    ASSERT_GT(drawn, 30) << "the saver drew almost nothing";
+    EXPECT_GE(shown.frames, 0.95 * static_cast<double>(drawn))
+        << drawn << " frames drawn, " << shown.frames << " shown over the same seconds";
+    EXPECT_LE(shown.frames, drawn + 2) << "more frames shown than drawn";
 }
 
 struct Input {

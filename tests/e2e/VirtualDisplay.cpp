@@ -119,13 +119,18 @@ ProcessResult VirtualDisplay::client(const std::vector<std::string>& arguments) 
     return runProcess(arguments, environment, std::filesystem::current_path(), 20s);
 }
 
-int VirtualDisplay::framesShown(std::chrono::milliseconds span) const
+int VirtualDisplay::framesShown(std::chrono::milliseconds span) const { return framesShownOver(span).frames; }
+
+VirtualDisplay::FramesShown VirtualDisplay::framesShownOver(std::chrono::milliseconds span) const
 {
-    const ProcessResult counted = client({FRAME_COUNT, std::to_string(static_cast<double>(span.count()) / 1000.0)});
-    if (counted.status != 0) {
+    const ProcessResult counted =
+        client({FRAME_COUNT, std::to_string(static_cast<double>(span.count()) / 1000.0), "--span"});
+    std::istringstream said(counted.out);
+    FramesShown shown;
+    if (counted.status != 0 || !(said >> shown.frames >> shown.from >> shown.to)) {
         throw std::runtime_error("counting the frames failed: " + counted.err);
     }
-    return std::stoi(counted.out);
+    return shown;
 }
 
 VirtualDisplay::Pointer VirtualDisplay::pointer() const

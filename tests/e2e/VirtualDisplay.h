@@ -37,6 +37,13 @@ public:
     // How many frames the screen showed over `span`, counted from the server's own news of drawing
     // (tests/e2e/frame_count.py): never more than were drawn, so a bound on it holds under load.
     int framesShown(std::chrono::milliseconds span) const;
+    // The same, with the moments the count began and ended, in seconds of CLOCK_MONOTONIC.
+    struct FramesShown {
+        int frames = 0;
+        double from = 0;
+        double to = 0;
+    };
+    FramesShown framesShownOver(std::chrono::milliseconds span) const;
     // What the server draws as the pointer now (tests/e2e/pointer_image.py): how many of its
     // pixels show, and the image, to compare with another look.
     struct Pointer {

@@ -1,30 +1,51 @@
 #!/usr/bin/python3
-"""Counts the frames an X server shows over some seconds: frame_count.py SECONDS [WINDOW].
+"""Counts the frames an X server shows over some seconds: frame_count.py SECONDS [WINDOW] [--span].
 
 Watches the window (the root by default, which takes in every window on the screen) with the
-DAMAGE extension at its non-empty level: the server tells once that something was drawn, and
-tells again only after the count has been taken and the damage cleared. A frame may be many
-drawing requests (one for each part of the screen it changed), which the server carries out
-one after the other: news that comes within a few milliseconds of the news before it belongs
-to the same frame, and only a burst of news after a quiet moment counts as a frame. So the
-count is never more than the bursts of drawing, which for a program that shows each frame at
-once is its frames; one look that comes late (a busy machine) counts two frames once. An upper
-bound on the count is therefore one that load cannot break, and a count above it means that
-more frames were drawn.
+DAMAGE extension, rectangle by rectangle: the server tells of every part of the window that was
+drawn, with the moment it drew it by its own clock. A frame may be many drawing requests (one for
+each part of the screen it changed), which the server carries out one after the other: news drawn
+within a few milliseconds of the news before it belongs to the same frame, and only a burst of
+drawing after a quiet moment counts as a frame. The moments are the server's, so a count that is
+read late (a busy machine) still tells the frames apart as the server drew them; two frames count
+as one only where the server drew them together. So the count is the frames the display showed,
+never more than the bursts of drawing.
+
+Prints the count; with --span, the count and the moments the watch began and ended, in seconds of
+the monotonic clock (as time.monotonic() and CLOCK_MONOTONIC give them).
 """
 import ctypes
 import select
 import sys
 import time
 
-DAMAGE_REPORT_NON_EMPTY = 3
+DAMAGE_REPORT_RAW_RECTANGLES = 0
 DAMAGE_NOTIFY = 0
-# News closer than this to the news before it is the same frame's: a third of a refresh at 60 Hz.
-SAME_FRAME = 0.005
+# Drawing closer than this to the drawing before it is the same frame's, in the server's
+# milliseconds: under a third of a refresh at 60 Hz.
+SAME_FRAME_MS = 5
+
+
+class DamageNotify(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("drawable", ctypes.c_ulong),
+        ("damage", ctypes.c_ulong),
+        ("level", ctypes.c_int),
+        ("more", ctypes.c_int),
+        ("timestamp", ctypes.c_ulong),
+        ("area", ctypes.c_short * 4),
+        ("geometry", ctypes.c_short * 4),
+    ]
 
 
 def main():
-    seconds = float(sys.argv[1])
+    arguments = [argument for argument in sys.argv[1:] if argument != "--span"]
+    span = "--span" in sys.argv[1:]
+    seconds = float(arguments[0])
     x11 = ctypes.CDLL("libX11.so.6")
     damage = ctypes.CDLL("libXdamage.so.1")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -39,7 +60,6 @@ def main():
                                              ctypes.POINTER(ctypes.c_int)]
     damage.XDamageCreate.restype = ctypes.c_ulong
     damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-    damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
 
     display = x11.XOpenDisplay(None)
     if not display:
@@ -47,26 +67,28 @@ def main():
     event_base, error_base = ctypes.c_int(), ctypes.c_int()
     if not damage.XDamageQueryExtension(display, ctypes.byref(event_base), ctypes.byref(error_base)):
         sys.exit("frame_count: the X server has no DAMAGE extension")
-    window = int(sys.argv[2], 0) if len(sys.argv) > 2 else x11.XDefaultRootWindow(display)
-    watch = damage.XDamageCreate(display, window, DAMAGE_REPORT_NON_EMPTY)
+    window = int(arguments[1], 0) if len(arguments) > 1 else x11.XDefaultRootWindow(display)
+    damage.XDamageCreate(display, window, DAMAGE_REPORT_RAW_RECTANGLES)
     x11.XFlush(display)
+    began = time.monotonic()
     connection = x11.XConnectionNumber(display)
     event = ctypes.create_string_buffer(192)  # an XEvent
+    notify = DamageNotify.from_buffer(event)
     frames = 0
-    last_news = -1.0
-    end = time.monotonic() + seconds
+    last_drawn = None
+    end = began + seconds
     while (left := end - time.monotonic()) > 0:
         if not x11.XPending(display):
             select.select([connection], [], [], left)
             continue
         x11.XNextEvent(display, event)
-        if ctypes.c_int.from_buffer(event).value == event_base.value + DAMAGE_NOTIFY:
-            now = time.monotonic()
-            if now - last_news > SAME_FRAME:
+        if notify.type == event_base.value + DAMAGE_NOTIFY:
+            drawn = notify.timestamp
+            if last_drawn is None or (drawn - last_drawn) % 2**32 > SAME_FRAME_MS:
                 frames += 1
-            last_news = now
-            damage.XDamageSubtract(display, watch, 0, 0)
-    print(frames)
+            last_drawn = drawn
+    ended = time.monotonic()
+    print(f"{frames} {began:.6f} {ended:.6f}" if span else frames)
 
 
 if __name__ == "__main__":

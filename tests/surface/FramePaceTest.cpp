@@ -202,17 +202,31 @@ TEST(FramePace, WhatAFlipWaitsFor)
     EXPECT_LE(FlipWait::displayLookStep, 1s) << "a stop request must end the saver within a second";
 }
 
-// The runtime on SDL2 shows the parts of a frame once a refresh of the rate the display reports
-// has passed: later than the saver's pace where that rate is below the lowest it keeps.
-TEST(FramePace, WhetherTheRuntimeShowsAFramesPartsAtThePace)
+// The classic runtime shows a frame's parts at once; the runtime on SDL2 a whole number of
+// milliseconds after its last present ended, which with its clock's tick and the present is more
+// than a refresh of the saver's pace at any rate the display reports, or none.
+TEST(FramePace, WhetherTheRuntimeShowsAFramesPartsInTime)
 {
-    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::Classic, 1));
-    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 60));
-    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 0)) << "a rate not reported";
-    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 20));
-    EXPECT_TRUE(showsPartsAtThePace(SdlRuntime::OnSdl2, 1000)) << "faster than the saver's pace";
-    EXPECT_FALSE(showsPartsAtThePace(SdlRuntime::OnSdl2, 1.05));
-    EXPECT_FALSE(showsPartsAtThePace(SdlRuntime::OnSdl2, 19.9));
+    struct Case {
+        const char* name;
+        SdlRuntime runtime;
+        double reportedHz;
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"the classic runtime, at 60 Hz", SdlRuntime::Classic, 60, true},
+        {"the classic runtime, at an absurd rate", SdlRuntime::Classic, 1, true},
+        {"on SDL2 at 60 Hz: 16 ms, a tick and the present", SdlRuntime::OnSdl2, 60, false},
+        {"on SDL2 at 59.94 Hz", SdlRuntime::OnSdl2, 59.94, false},
+        {"on SDL2 at 144 Hz: 6 ms, a tick and the present", SdlRuntime::OnSdl2, 144, false},
+        {"on SDL2 at 30 Hz", SdlRuntime::OnSdl2, 30, false},
+        {"on SDL2, a rate not reported: the runtime may know 60 Hz", SdlRuntime::OnSdl2, 0, false},
+        {"on SDL2, faster than the saver's pace: 1 ms and a tick of 2", SdlRuntime::OnSdl2, 1000, false},
+        {"on SDL2, slower than the saver's pace", SdlRuntime::OnSdl2, 1.05, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(showsPartsInTime(c.runtime, c.reportedHz), c.inTime) << c.name;
+    }
 }
 
 TEST(FramePace, WindowsConsoleDisplayState)

@@ -16,7 +16,7 @@ const PixelArea otherTile = {600, 450, 630, 473};
 struct Frame {
     const char* name;
     bool doubleBuffered = false;
-    bool partsShownAtThePace = true;
+    bool partsShownInTime = true;
     bool onlyAClearPending = true;
     bool paletteUnchanged = true;
     std::vector<PixelArea> fills = {};
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(ShownFrameStep, ShowsWhatTheFrameChangedOrTheWhole)
 {
     const Frame frame = GetParam();
-    ShownFrame shown(frame.doubleBuffered, frame.partsShownAtThePace);
+    ShownFrame shown(frame.doubleBuffered, frame.partsShownInTime);
     // The first frame: nothing was shown before it.
     EXPECT_FALSE(shown.restore(true, true));
     shown.filled({0, 0, 1920, 1080});
@@ -92,9 +92,9 @@ TEST_P(ShownFrameStep, ShowsWhatTheFrameChangedOrTheWhole)
     // flip swapped buffers. An exposure is shown once.
     EXPECT_EQ(shown.restore(true, true), !frame.doubleBuffered);
     shown.filled(tile);
-    EXPECT_EQ(shown.flip(screenPixels), frame.doubleBuffered        ? Present::Whole
-                                        : frame.partsShownAtThePace ? Present::Changed
-                                                                    : Present::Whole);
+    EXPECT_EQ(shown.flip(screenPixels), frame.doubleBuffered     ? Present::Whole
+                                        : frame.partsShownInTime ? Present::Changed
+                                                                 : Present::Whole);
 }
 
 // A tile painted with the strips its neighbours put on its edges is one rectangle, whichever
