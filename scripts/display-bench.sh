@@ -3,22 +3,26 @@
 # and side by side with an older build of the saver when BEFORE names its commit (built in a
 # scratch worktree under build/bench-before):
 #
-#   frames     the saver's frames on one screen of 1024 x 768, 1920 x 1080 and 3840 x 2160
-#              (64 x 48 tiles), configured at the screen's size and, on the larger two, at the
-#              default file's 1024 x 768: frames per second, and the CPU of the saver and the X
-#              server per frame and per second; at each of SPEEDS ("100 0 3072": the default,
-#              nothing recoloured, every tile), as the wine and wayland sections too
-#   wine       the Windows screen saver under wine at 1024 x 768: frames per second (the X
-#              server's news of drawing, tests/e2e/frame_count.py) and the CPU per second of the
-#              saver, the wine server and the X server (scripts/windows.sh builds it)
+#   frames     the saver's frames on one screen of each of SIZES ("1024x768 1920x1080
+#              3840x2160"), 64 x 48 tiles, at each of SPEEDS ("100 0 3072": the default,
+#              nothing recoloured, every tile), as the wine and wayland sections too: the frames
+#              the X server showed a second (its drawing news, tests/e2e/frame_count.py), the
+#              median and 99th percentile of the intervals between them, and the CPU per second of
+#              the saver and the X server; and beside it the peer, a flat SDL 1.2 loop that fills
+#              100 tiles a frame at 60 Hz and shows them with SDL_Flip or SDL_UpdateRects
+#              (bench/FlatLoop.cpp), measured alike
+#   wine       the Windows screen saver under wine at 1024 x 768: the frames the X server showed
+#              a second and their intervals, and the CPU per second of the saver, the wine server
+#              and the X server (scripts/windows.sh builds it)
 #   monitors   the program as a host starts it on one monitor and on two (a 2048 x 768 screen
 #              split into two monitors): when no monitor shows the desktop any more, when each
 #              shows the mosaic, the frames shown per second on all of them, and the CPU per
 #              second of all its processes and the X server
 #   wayland    the saver's frames on Wayland compositors, headless at 1024 x 768: sway (its
 #              software renderer, as the user nobody) and GNOME Shell (with a session bus of its
-#              own), for the saver's settings and the runtime's others; the CPU per frame and per
-#              second of the saver and the compositor
+#              own), for the saver's settings and the runtime's others: the frames it committed to
+#              the compositor a second (WAYLAND_DEBUG's requests, tests/e2e/commit_count.py) and
+#              their intervals, and the CPU per second of the saver and the compositor
 #   arrival    on a screen three monitors wide of which two are monitors, a third added ten times
 #              while the saver runs: the time until it shows the mosaic (median and worst)
 #   yielding   how much of the processor the saver leaves to work people leave running: a
@@ -26,7 +30,7 @@
 #              in turns, five times each
 #
 #   [BEFORE=COMMIT] [SECTIONS="frames wine monitors wayland arrival yielding"] [SPEEDS="100 0 3072"]
-#       scripts/display-bench.sh [SECONDS]
+#       [SIZES="1024x768 1920x1080 3840x2160"] scripts/display-bench.sh [SECONDS]
 #
 # SECONDS (default 5) is the time each figure is measured over.
 set -euo pipefail
@@ -47,7 +51,7 @@ classic=$(scripts/classic-sdl.sh)
 
 # The builds compared: "now" is this checkout as it stands; "before" the commit BEFORE names.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target mosaicDrift display_bench cover_time work_rate >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift display_bench flat_loop cover_time work_rate >/dev/null
 builds=(now)
 declare -A program=([now]=$root/build/mosaicDrift) bench=([now]=$root/build/bench/display_bench)
 declare -A scr=([now]=$root/build-windows)
@@ -78,8 +82,22 @@ runtime_environment() {
 configure() {
     printf 'xRes = %s\nyRes = %s\nbpp = 32\nrows = 48\ncols = 64\nspeed = %s\n' "$1" "$2" "${3:-100}" >"$work/mosaicDrift.conf"
 }
-# The speeds the frames are measured at: the default's, none (nothing changes), every tile.
+# The speeds the frames are measured at: the default's, none (nothing changes), every tile; and
+# the screens.
 speeds=${SPEEDS:-100 0 3072}
+sizes=${SIZES:-1024x768 1920x1080 3840x2160}
+count_commits="$root/tests/e2e/commit_count.py"
+
+# Prints LABEL and what a measured program said ("FRAMES MEDIAN P99 OWN SERVER": the frames the
+# display showed over the seconds, the median and 99th percentile of their intervals in ms, and the
+# CPU seconds a second of the program and the display server).
+report() {
+    local label=$1 frames median p99 own server
+    read -r frames median p99 own server <<<"$2"
+    printf '%s %6.1f frames shown a second (intervals: median %5s ms, p99 %5s ms) %5.2f CPU s per second (%s %.2f, server %.2f)\n' \
+        "$label" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$median" "$p99" \
+        "$(awk -v a="$own" -v b="$server" 'BEGIN { print a + b }')" "${3:-saver}" "$own" "$server"
+}
 
 # Clock ticks of CPU (user and system) that the processes have used so far.
 cpu_ticks() {
@@ -92,21 +110,27 @@ cpu_ticks() {
 per_second() { awk -v ticks="$1" -v tick="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", ticks / tick / s }'; }
 
 frames_section() {
-    local size width height configurations configured runtime build
-    for size in 1024x768 1920x1080 3840x2160; do
+    local size width height runtime build speed
+    for size in $sizes; do
         width=${size%x*} height=${size#*x}
         start_xvfb "$width" "$height"
-        configurations=("$size")
-        [ "$size" = 1024x768 ] || configurations+=(1024x768)
-        for configured in "${configurations[@]}"; do
-            for speed in $speeds; do
-                configure "${configured%x*}" "${configured#*x}" "$speed"
-                for runtime in default classic; do
-                    for build in "${builds[@]}"; do
-                        printf '%-10s %-19s %-10s %-8s %-8s' "$size" "configured $configured" "speed $speed" "$runtime" "$build"
-                        env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$XVFB_PID"
-                    done
+        for speed in $speeds; do
+            configure "$width" "$height" "$speed"
+            for runtime in default classic; do
+                for build in "${builds[@]}"; do
+                    report "$(printf '%-10s %-10s %-8s %-8s' "$size" "speed $speed" "$runtime" "$build")" \
+                        "$(env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" \
+                            "$XVFB_PID" -- "$count_frames" "$seconds" --intervals)"
                 done
+            done
+        done
+        # The peer, with the runtime settings the saver takes on X11.
+        for runtime in default classic; do
+            for way in flip rects; do
+                report "$(printf '%-10s %-10s %-8s %-8s' "$size" "flat loop" "$runtime" "$way")" \
+                    "$(env $(runtime_environment "$runtime") SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software \
+                        build/bench/flat_loop "$way" "$width" "$height" "$seconds" "$XVFB_PID" -- "$count_frames" \
+                        "$seconds" --intervals)" loop
             done
         done
         stop_xvfb
@@ -124,7 +148,7 @@ wine_section() {
     export WINEPREFIX=$root/build-windows/wine-bench
     wineserver -k 2>/dev/null || true
     start_xvfb 1024 768
-    local build folder saver processes before frames after speed
+    local build folder saver processes before xserver frames speed
     for speed in $speeds; do
         configure 1024 768 "$speed"
         for build in "${builds[@]}"; do
@@ -138,13 +162,13 @@ wine_section() {
             [ "$speed" = 0 ] && sleep 5 || wait_for_colour 120
             sleep 1
             # The saver, and every process of wine's meanwhile: its server and services.
-            processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true) "$XVFB_PID")
+            processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true))
             before=$(cpu_ticks "${processes[@]}")
-            frames=$("$count_frames" "$seconds")
-            after=$(cpu_ticks "${processes[@]}")
-            printf '%-10s %-10s %-8s %-8s %8.1f frames shown a second  %5s CPU s per second (the saver, wine and the X server)\n' \
-                1024x768 "speed $speed" wine "$build" \
-                "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$(per_second $((after - before)))"
+            xserver=$(cpu_ticks "$XVFB_PID")
+            frames=$("$count_frames" "$seconds" --intervals)
+            report "$(printf '%-10s %-10s %-8s %-8s' 1024x768 "speed $speed" wine "$build")" \
+                "$frames $(per_second $(($(cpu_ticks "${processes[@]}") - before))) $(per_second $(($(cpu_ticks "$XVFB_PID") - xserver)))" \
+                "saver and wine"
             xdotool key space
             wait "$saver" || true
             wineserver -k 2>/dev/null || true
@@ -207,16 +231,18 @@ wayland_settings=("X=saver's" SDL12COMPAT_SYNC_TO_VBLANK=0 SDL_RENDER_DRIVER=ope
 # Runs display_bench of every build on the compositor whose socket is $1 and whose process is $2.
 # The saver's settings at every speed, the runtime's others at the default speed.
 on_compositor() {
-    local name=$1 socket=$2 compositor=$3 setting build speed
+    local name=$1 socket=$2 compositor=$3 setting build speed measured own server
     for speed in $speeds; do
         configure 1024 768 "$speed"
         chmod 644 "$work/mosaicDrift.conf"
         for setting in "${wayland_settings[@]}"; do
             [ "$speed" = 100 ] || [ "$setting" = "${wayland_settings[0]}" ] || continue
             for build in "${builds[@]}"; do
-                printf '%-10s %-10s %-26s %-8s' "$name" "speed $speed" "${setting#X=}" "$build"
-                env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$setting" "${bench[$build]}" \
-                    "$work/mosaicDrift.conf" "$seconds" "$compositor"
+                measured=$(env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=client DISPLAY_BENCH_MARKS=1 "$setting" \
+                    "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$compositor" 2>"$work/requests")
+                read -r _ own server <<<"$measured"
+                report "$(printf '%-10s %-10s %-26s %-8s' "$name" "speed $speed" "${setting#X=}" "$build")" \
+                    "$("$count_commits" <"$work/requests") $own $server"
             done
         done
     done

@@ -49,15 +49,15 @@ public:
         environment.set("LD_PRELOAD", FRAME_PROBE).set("FRAME_PROBE_LOG", (dir / "frames").string());
         start(environment, 0);
     }
-    // The moments the saver handed the runtime a frame, in seconds of CLOCK_MONOTONIC.
-    std::vector<double> framesDrawn() const
+    // How many frames the saver handed the runtime while the display's frames were counted.
+    long framesDrawnWhile(const VirtualDisplay::FramesShown& shown) const
     {
         std::istringstream lines(readFile(dir / "frames"));
-        std::vector<double> moments;
+        long drawn = 0;
         for (double moment = 0; lines >> moment;) {
-            moments.push_back(moment);
+            drawn += moment >= shown.from && moment <= shown.to ? 1 : 0;
         }
-        return moments;
+        return drawn;
     }
 
     void start(Environment environment, long pictureAfter)
@@ -93,6 +93,15 @@ public:
     VirtualDisplay display;
     std::unique_ptr<Process> saver;
 };
+
+// Each frame drawn over some seconds was shown as a frame of its own: at least 95 % of them (a
+// frame at each end of the count may fall outside it), and no more than were drawn.
+void expectEachShownAsItsOwn(long drawn, int shown)
+{
+    EXPECT_GE(shown, 0.95 * static_cast<double>(drawn))
+        << drawn << " frames drawn, " << shown << " shown over the same seconds";
+    EXPECT_LE(shown, drawn + 2) << drawn << " frames drawn, more shown: " << shown;
+}
 
 struct Mosaic {
     const char* name;
@@ -325,8 +334,8 @@ TEST_P(ShownFrames, TheDisplayShowsWhatTheSaverDrew)
 
 // Frames at the display's pace on either runtime: the rate of the mode that shows the screen,
 // 60 a second where the mode tells none (the virtual server's own), and an absurdly slow one held
-// at 20, so that it neither races nor stalls. The count is the bursts of the server's news of
-// drawing (a frame is a request for each part it changed), which a busy machine can only lower.
+// at 20, so that it neither races nor stalls, each frame drawn shown as one of its own. The count
+// is the bursts of the server's drawing (a frame is a request for each part it changed).
 struct Refresh {
     const char* name;
     // The mode's timings for xrandr --newmode, or none for the server's own mode.
@@ -359,17 +368,19 @@ TEST_P(Pace, NoMoreFramesThanTheDisplayShows)
             ASSERT_EQ(set.status, 0) << set.err;
         }
     }
-    x.start();
+    x.startCountingFrames();
     ASSERT_FALSE(x.waitForWindow().empty());
     constexpr auto span = 2s;
-    const int frames = x.display.framesShown(span);
+    const VirtualDisplay::FramesShown shown = x.display.framesShownOver(span);
     // A refresh at each end of the span, and a tenth for the clocks' differences.
     const double most = refresh.paceHz * std::chrono::duration<double>(span).count() * 1.1 + 2;
-    EXPECT_LE(frames, most) << "more frames than " << refresh.paceHz << " a second";
+    EXPECT_LE(shown.frames, most) << "more frames than " << refresh.paceHz << " a second";
     // More than a pace of 1 Hz would show: it does not stall.
-    EXPECT_GE(frames, 5);
+    EXPECT_GE(shown.frames, 5);
     x.send({"xdotool", "key", "space"});
     EXPECT_EQ(x.saver->wait(5s).status, 0);
+    // And no frame drawn waits to be shown with the next.
+    expectEachShownAsItsOwn(x.framesDrawnWhile(shown), shown.frames);
 }
 
 // The pointer is hidden over the saver, wherever it is moved, and is the one from before once the
@@ -456,13 +467,9 @@ TEST_P(EveryFrame, IsShownAsAFrameOfItsOwn)
     const VirtualDisplay::FramesShown shown = x.display.framesShownOver(3s);
     x.send({"xdotool", "key", "space"});
     EXPECT_EQ(x.saver->wait(5s).status, 0);
-    const std::vector<double> moments = x.framesDrawn();
-    const auto drawn = std::count_if(moments.begin(), moments.end(),
-                                     [&](double moment) { return moment >= shown.from && moment <= shown.to; });
+    const long drawn = x.framesDrawnWhile(shown);
     ASSERT_GT(drawn, 30) << "the saver drew almost nothing";
-    EXPECT_GE(shown.frames, 0.95 * static_cast<double>(drawn))
-        << drawn << " frames drawn, " << shown.frames << " shown over the same seconds";
-    EXPECT_LE(shown.frames, drawn + 2) << "more frames shown than drawn";
+    expectEachShownAsItsOwn(drawn, shown.frames);
 }
 
 struct Input {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Counts the frames an X server shows over some seconds: frame_count.py SECONDS [WINDOW] [--span].
+"""Counts the frames an X server shows over some seconds:
+frame_count.py SECONDS [WINDOW] [--span | --intervals].
 
 Watches the window (the root by default, which takes in every window on the screen) with the
 DAMAGE extension, rectangle by rectangle: the server tells of every part of the window that was
@@ -12,10 +13,12 @@ as one only where the server drew them together. So the count is the frames the 
 never more than the bursts of drawing.
 
 Prints the count; with --span, the count and the moments the watch began and ended, in seconds of
-the monotonic clock (as time.monotonic() and CLOCK_MONOTONIC give them).
+the monotonic clock (as time.monotonic() and CLOCK_MONOTONIC give them); with --intervals, the
+count and the median and 99th percentile of the intervals between the frames, in milliseconds.
 """
 import ctypes
 import select
+import statistics
 import sys
 import time
 
@@ -43,8 +46,10 @@ class DamageNotify(ctypes.Structure):
 
 
 def main():
-    arguments = [argument for argument in sys.argv[1:] if argument != "--span"]
+    flags = {"--span", "--intervals"}
+    arguments = [argument for argument in sys.argv[1:] if argument not in flags]
     span = "--span" in sys.argv[1:]
+    intervals = "--intervals" in sys.argv[1:]
     seconds = float(arguments[0])
     x11 = ctypes.CDLL("libX11.so.6")
     damage = ctypes.CDLL("libXdamage.so.1")
@@ -76,6 +81,7 @@ def main():
     notify = DamageNotify.from_buffer(event)
     frames = 0
     last_drawn = None
+    starts = []
     end = began + seconds
     while (left := end - time.monotonic()) > 0:
         if not x11.XPending(display):
@@ -86,9 +92,23 @@ def main():
             drawn = notify.timestamp
             if last_drawn is None or (drawn - last_drawn) % 2**32 > SAME_FRAME_MS:
                 frames += 1
+                starts.append(drawn)
             last_drawn = drawn
     ended = time.monotonic()
-    print(f"{frames} {began:.6f} {ended:.6f}" if span else frames)
+    if span:
+        print(f"{frames} {began:.6f} {ended:.6f}")
+    elif intervals:
+        print(frames, *interval_figures([(b - a) % 2**32 for a, b in zip(starts, starts[1:])]))
+    else:
+        print(frames)
+
+
+def interval_figures(gaps):
+    """The median and the 99th percentile of the intervals, or "-" for each without two frames."""
+    if not gaps:
+        return "-", "-"
+    ordered = sorted(gaps)
+    return f"{statistics.median(ordered):.1f}", f"{ordered[min(len(ordered) - 1, int(len(ordered) * 0.99))]:.1f}"
 
 
 if __name__ == "__main__":
