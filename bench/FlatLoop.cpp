@@ -1,11 +1,9 @@
-// The peer the saver's frames are measured beside: a flat SDL 1.2 loop, full screen at the
-// display's own size (WIDTH x HEIGHT), that fills 100 of 64 x 48 tiles with random colours a frame and shows them
-// with SDL_Flip, or with SDL_UpdateRects of the tiles it filled, at 60 frames a second by the
-// clock. Measured as display_bench measures the saver (bench/Measured.h).
+// The peer the saver's frames are measured beside (scripts/display-bench.sh): a flat SDL 1.2
+// loop, full screen at the display's own size, that fills 100 of 64 x 48 tiles with random
+// colours a frame and shows them with SDL_Flip, or with SDL_UpdateRects of the tiles it filled,
+// at 60 frames a second by the clock, until it is asked to close (SIGTERM, as the saver).
 //
-//   flat_loop flip|rects WIDTH HEIGHT SECONDS [DISPLAY-SERVER-PID] [-- COUNTER...]
-#include "Measured.h"
-
+//   flat_loop flip|rects WIDTH HEIGHT
 #include <SDL.h>
 
 #include <chrono>
@@ -27,10 +25,15 @@ class FlatLoop {
 public:
     FlatLoop(SDL_Surface* screen, bool flip) : screen(screen), flip(flip), next(std::chrono::steady_clock::now()) {}
 
-    void frame()
+    // One frame; false once a close request came.
+    bool frame()
     {
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {}
+        while (SDL_PollEvent(&event) != 0) {
+            if (event.type == SDL_QUIT) {
+                return false;
+            }
+        }
         rects.clear();
         for (int tile = 0; tile < tilesAFrame; ++tile) {
             const int col = static_cast<int>(draw() % cols);
@@ -55,6 +58,7 @@ public:
             next = now;
         }
         std::this_thread::sleep_until(next);
+        return true;
     }
 
 private:
@@ -75,10 +79,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    const std::vector<std::string> counter = counterOf(arguments);
-    if (arguments.size() < 4 || (arguments[0] != "flip" && arguments[0] != "rects")) {
-        std::fprintf(stderr, "usage: flat_loop flip|rects WIDTH HEIGHT SECONDS [DISPLAY-SERVER-PID] [-- COUNTER...]\n");
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() != 3 || (arguments[0] != "flip" && arguments[0] != "rects")) {
+        std::fprintf(stderr, "usage: flat_loop flip|rects WIDTH HEIGHT\n");
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -93,11 +96,7 @@ int main(int argc, char** argv)
         return 1;
     }
     FlatLoop loop(screen, arguments[0] == "flip");
-    for (int warmUp = 0; warmUp < 20; ++warmUp) {
-        loop.frame();
-    }
-    printMeasured(measureFrames([&] { loop.frame(); }, std::atof(arguments[3].c_str()),
-                                arguments.size() > 4 ? arguments[4] : "", counter));
+    while (loop.frame()) {}
     SDL_Quit();
     return 0;
 }

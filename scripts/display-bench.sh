@@ -10,7 +10,7 @@
 #              median and 99th percentile of the intervals between them, and the CPU per second of
 #              the saver and the X server; and beside it the peer, a flat SDL 1.2 loop that fills
 #              100 tiles a frame at 60 Hz and shows them with SDL_Flip or SDL_UpdateRects
-#              (bench/FlatLoop.cpp), measured alike
+#              (bench/FlatLoop.cpp), measured alike; each program runs as a host starts it
 #   wine       the Windows screen saver under wine at 1024 x 768: the frames the X server showed
 #              a second and their intervals, and the CPU per second of the saver, the wine server
 #              and the X server (scripts/windows.sh builds it)
@@ -51,9 +51,9 @@ classic=$(scripts/classic-sdl.sh)
 
 # The builds compared: "now" is this checkout as it stands; "before" the commit BEFORE names.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target mosaicDrift display_bench flat_loop cover_time work_rate >/dev/null
+cmake --build --preset default -j "$(nproc)" --target mosaicDrift flat_loop cover_time work_rate >/dev/null
 builds=(now)
-declare -A program=([now]=$root/build/mosaicDrift) bench=([now]=$root/build/bench/display_bench)
+declare -A program=([now]=$root/build/mosaicDrift)
 declare -A scr=([now]=$root/build-windows)
 if [ -n "${BEFORE:-}" ]; then
     before_source=$root/build/bench-before/source
@@ -62,11 +62,10 @@ if [ -n "${BEFORE:-}" ]; then
     git worktree add --detach "$before_source" "$BEFORE" >/dev/null 2>&1
     cmake -S "$before_source" -B "$root/build/bench-before/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DMOSAICDRIFT_TESTS=OFF >/dev/null
-    cmake --build "$root/build/bench-before/build" -j "$(nproc)" --target mosaicDrift display_bench >/dev/null
+    cmake --build "$root/build/bench-before/build" -j "$(nproc)" --target mosaicDrift >/dev/null
     label=$(git rev-parse --short "$BEFORE")
     builds=("$label" now)
     program[$label]=$root/build/bench-before/build/mosaicDrift
-    bench[$label]=$root/build/bench-before/build/bench/display_bench
     scr[$label]=$root/build/bench-before/windows
 fi
 echo "builds: ${builds[*]} (now: $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ', with changes'))"
@@ -88,17 +87,6 @@ speeds=${SPEEDS:-100 0 3072}
 sizes=${SIZES:-1024x768 1920x1080 3840x2160}
 count_commits="$root/tests/e2e/commit_count.py"
 
-# Prints LABEL and what a measured program said ("FRAMES MEDIAN P99 OWN SERVER": the frames the
-# display showed over the seconds, the median and 99th percentile of their intervals in ms, and the
-# CPU seconds a second of the program and the display server).
-report() {
-    local label=$1 frames median p99 own server
-    read -r frames median p99 own server <<<"$2"
-    printf '%s %6.1f frames shown a second (intervals: median %5s ms, p99 %5s ms) %5.2f CPU s per second (%s %.2f, server %.2f)\n' \
-        "$label" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$median" "$p99" \
-        "$(awk -v a="$own" -v b="$server" 'BEGIN { print a + b }')" "${3:-saver}" "$own" "$server"
-}
-
 # Clock ticks of CPU (user and system) that the processes have used so far.
 cpu_ticks() {
     local pid ticks=0
@@ -109,8 +97,52 @@ cpu_ticks() {
 }
 per_second() { awk -v ticks="$1" -v tick="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", ticks / tick / s }'; }
 
+# Prints LABEL and what was measured ("FRAMES MEDIAN P99 OWN SERVER": the frames the display
+# showed over the seconds, the median and 99th percentile of their intervals in ms, and the CPU
+# seconds a second of the program and of the display server), naming the program WHO.
+report() {
+    local label=$1 who=$3 frames median p99 own server
+    read -r frames median p99 own server <<<"$2"
+    printf '%s %6.1f frames shown a second (intervals: median %5s ms, p99 %5s ms) %5.2f CPU s per second (%s %.2f, server %.2f)\n' \
+        "$label" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { print f / s }')" "$median" "$p99" \
+        "$(awk -v a="$own" -v b="$server" 'BEGIN { print a + b }')" "$who" "$own" "$server"
+}
+
+# Starts PROGRAM... in $work as a host starts a saver, waits until it shows (colour on the X
+# display, or two seconds where it recolours nothing or shows on Wayland), and measures it over
+# $seconds: the frames the display showed (on the X server by its drawing news; on Wayland,
+# where DISPLAY_REQUESTS names the log of its requests, by its commits to the compositor) and the
+# CPU a second of the program and of the display server SERVER. Prints what report reads, and
+# ends the program as a host does, with SIGTERM.
+measure() {
+    local server=$1 speed=$2 pid own shown from to
+    shift 2
+    if [ -n "${DISPLAY_REQUESTS:-}" ]; then
+        (cd "$work" && exec env WAYLAND_DEBUG=client "$@" >/dev/null 2>"$DISPLAY_REQUESTS") &
+    else
+        (cd "$work" && exec "$@" >/dev/null 2>&1) &
+    fi
+    pid=$!
+    if [ "$speed" = 0 ] || [ -n "${DISPLAY_REQUESTS:-}" ]; then sleep 2; else wait_for_colour 60; fi
+    sleep 1
+    own=$(cpu_ticks "$pid")
+    server_ticks=$(cpu_ticks "$server")
+    if [ -n "${DISPLAY_REQUESTS:-}" ]; then
+        from=$(date +%s%6N)
+        sleep "$seconds"
+        to=$(date +%s%6N)
+    else
+        shown=$("$count_frames" "$seconds" --intervals)
+    fi
+    own=$(per_second $(($(cpu_ticks "$pid") - own)))
+    server_ticks=$(per_second $(($(cpu_ticks "$server") - server_ticks)))
+    stop_saver "$pid"
+    [ -z "${DISPLAY_REQUESTS:-}" ] || shown=$("$count_commits" "$from" "$to" <"$DISPLAY_REQUESTS")
+    echo "$shown $own $server_ticks"
+}
+
 frames_section() {
-    local size width height runtime build speed
+    local size width height runtime build speed way
     for size in $sizes; do
         width=${size%x*} height=${size#*x}
         start_xvfb "$width" "$height"
@@ -118,9 +150,9 @@ frames_section() {
             configure "$width" "$height" "$speed"
             for runtime in default classic; do
                 for build in "${builds[@]}"; do
+                    cp "${program[$build]}" "$work/mosaicDrift"
                     report "$(printf '%-10s %-10s %-8s %-8s' "$size" "speed $speed" "$runtime" "$build")" \
-                        "$(env $(runtime_environment "$runtime") "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" \
-                            "$XVFB_PID" -- "$count_frames" "$seconds" --intervals)"
+                        "$(measure "$XVFB_PID" "$speed" env $(runtime_environment "$runtime") ./mosaicDrift /s)" saver
                 done
             done
         done
@@ -128,9 +160,8 @@ frames_section() {
         for runtime in default classic; do
             for way in flip rects; do
                 report "$(printf '%-10s %-10s %-8s %-8s' "$size" "flat loop" "$runtime" "$way")" \
-                    "$(env $(runtime_environment "$runtime") SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software \
-                        build/bench/flat_loop "$way" "$width" "$height" "$seconds" "$XVFB_PID" -- "$count_frames" \
-                        "$seconds" --intervals)" loop
+                    "$(measure "$XVFB_PID" 100 env $(runtime_environment "$runtime") SDL_FRAMEBUFFER_ACCELERATION=0 \
+                        SDL_RENDER_DRIVER=software "$root/build/bench/flat_loop" "$way" "$width" "$height")" loop
             done
         done
         stop_xvfb
@@ -228,21 +259,20 @@ monitors_section() {
 # The saver's settings on Wayland, and the runtime's others: its vertical sync off (the surface
 # keeps the pace), and OpenGL's renderer instead of the software one.
 wayland_settings=("X=saver's" SDL12COMPAT_SYNC_TO_VBLANK=0 SDL_RENDER_DRIVER=opengl SDL_RENDER_DRIVER=opengles2)
-# Runs display_bench of every build on the compositor whose socket is $1 and whose process is $2.
+# Measures the saver of every build on the compositor whose socket is $2 and whose process is $3.
 # The saver's settings at every speed, the runtime's others at the default speed.
 on_compositor() {
-    local name=$1 socket=$2 compositor=$3 setting build speed measured own server
+    local name=$1 socket=$2 compositor=$3 setting build speed
     for speed in $speeds; do
         configure 1024 768 "$speed"
         chmod 644 "$work/mosaicDrift.conf"
         for setting in "${wayland_settings[@]}"; do
             [ "$speed" = 100 ] || [ "$setting" = "${wayland_settings[0]}" ] || continue
             for build in "${builds[@]}"; do
-                measured=$(env WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=client DISPLAY_BENCH_MARKS=1 "$setting" \
-                    "${bench[$build]}" "$work/mosaicDrift.conf" "$seconds" "$compositor" 2>"$work/requests")
-                read -r _ own server <<<"$measured"
+                cp "${program[$build]}" "$work/mosaicDrift"
                 report "$(printf '%-10s %-10s %-26s %-8s' "$name" "speed $speed" "${setting#X=}" "$build")" \
-                    "$("$count_commits" <"$work/requests") $own $server"
+                    "$(DISPLAY_REQUESTS=$work/requests measure "$compositor" "$speed" env -u DISPLAY \
+                        WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland "$setting" ./mosaicDrift /s)" saver
             done
         done
     done

@@ -538,8 +538,11 @@ TEST(ColorGridOnScreen, NoPixelStaysBlackOnceEveryTileHasAColour)
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
                                  std::to_string(c.rows) + " x " + std::to_string(c.cols);
-        OnScreen whole(c.width, c.height, 32, c.rows, c.cols);
-        EXPECT_FALSE(whole.screen.anyPixelIs(0)) << name << ", drawn whole";
+        {
+            // One SDL screen at a time: a second mode would free this one's.
+            OnScreen whole(c.width, c.height, 32, c.rows, c.cols);
+            EXPECT_FALSE(whole.screen.anyPixelIs(0)) << name << ", drawn whole";
+        }
 
         SdlScreen screen(c.width, c.height, 32);
         CountingScreen counting(screen.surface());
