@@ -95,6 +95,24 @@ cpu_ticks() {
     done
     echo "$ticks"
 }
+# "PID TICKS" for each of the processes that runs; and the ticks used since such a snapshot by
+# those of its processes that still run (one that ended meanwhile takes its count with it).
+cpu_snapshot() {
+    local pid
+    for pid in "$@"; do
+        [ -r "/proc/$pid/stat" ] && echo "$pid $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)"
+    done
+    return 0
+}
+cpu_since() {
+    local total=0 pid ticks now
+    while read -r pid ticks; do
+        [ -n "$pid" ] || continue
+        now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || continue
+        total=$((total + now - ticks))
+    done <<<"$1"
+    echo "$total"
+}
 per_second() { awk -v ticks="$1" -v tick="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", ticks / tick / s }'; }
 
 # Prints LABEL and what was measured ("FRAMES MEDIAN P99 OWN SERVER": the frames the display
@@ -179,7 +197,7 @@ wine_section() {
     export WINEPREFIX=$root/build-windows/wine-bench
     wineserver -k 2>/dev/null || true
     start_xvfb 1024 768
-    local build folder saver processes before xserver frames speed
+    local build folder saver before xserver frames speed
     for speed in $speeds; do
         configure 1024 768 "$speed"
         for build in "${builds[@]}"; do
@@ -193,12 +211,11 @@ wine_section() {
             [ "$speed" = 0 ] && sleep 5 || wait_for_colour 120
             sleep 1
             # The saver, and every process of wine's meanwhile: its server and services.
-            processes=($(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true))
-            before=$(cpu_ticks "${processes[@]}")
+            before=$(cpu_snapshot $(pgrep -f 'mosaicDrift\.scr|wineserver|\.exe' || true))
             xserver=$(cpu_ticks "$XVFB_PID")
             frames=$("$count_frames" "$seconds" --intervals)
             report "$(printf '%-10s %-10s %-8s %-8s' 1024x768 "speed $speed" wine "$build")" \
-                "$frames $(per_second $(($(cpu_ticks "${processes[@]}") - before))) $(per_second $(($(cpu_ticks "$XVFB_PID") - xserver)))" \
+                "$frames $(per_second "$(cpu_since "$before")") $(per_second $(($(cpu_ticks "$XVFB_PID") - xserver)))" \
                 "saver and wine"
             xdotool key space
             wait "$saver" || true
