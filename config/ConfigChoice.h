@@ -7,13 +7,13 @@
 std::string configPathFor(const std::string& programPath);
 
 // The configuration of this start, decided once. `path` is the file that the run reads, the
-// reset writes and /c opens: the file beside the program when it is there or this user may
-// create it there (a program in a folder of the user's own, or started by a bare name from the
-// working directory) and that folder is not one of the system's; otherwise, for a program
-// installed for every user, the user's own file
-// (see userConfigPath), whose folder is made for the user alone. `shipped` is, in that last
-// case, the configuration that a package installed for every user (see systemConfigPath): while
-// the user's own file does not exist, the run reads it and /c starts the user's file as its copy.
+// reset writes and /c opens: the file beside the program (programPath, which is the same however
+// the program was started) when it is there or this user may create it there, and that folder is
+// not one of the system's (isSystemFolder: a package's, or another user's); otherwise, for a
+// program installed for every user, the user's own file (see userConfigPath), whose folder is
+// made for the user alone. `shipped` is, in that last case, the configuration that a package
+// installed for every user (see systemConfigPath): while the user's own file does not exist, the
+// run reads it and /c starts the user's file as its copy.
 struct ConfigChoice {
     std::string path;
     std::string shipped;

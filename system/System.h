@@ -19,8 +19,9 @@ struct WriteFailure {
     explicit operator bool() const { return !reason.empty(); }
 };
 
-// The program's own path as it was started: `argumentZero` here; on Windows the system's record
-// of the program's file, since SDL's start-up code hands over a path in the ANSI code page.
+// The program's own path as it was started: `argumentZero`, or for a bare name found on PATH the
+// program's own file (system/ProgramFolder.h); on Windows the system's record of the program's
+// file, since SDL's start-up code hands over a path in the ANSI code page.
 std::string programPath(const char* argumentZero);
 
 // Writes `content` to a new file in the same folder, flushed to the disk, and renames it over
@@ -40,9 +41,10 @@ void reportWriteFailuresAsErrors();
 // Whether this user may create files in `folder`.
 bool canCreateFilesIn(const std::string& folder);
 
-// Whether `folder` is one of the operating system's own: on Windows the system folders and the
-// Windows folder, where the screen-saver settings list savers and where some systems (wine) let
-// every user write. A program there never writes beside itself. Never, on POSIX systems.
+// Whether `folder` is one of the operating system's own, where a program never writes beside
+// itself: on Windows the system folders and the Windows folder, where the screen-saver settings
+// list savers and where some systems (wine) let every user write; on POSIX systems the folders
+// under /usr, /bin, /sbin and /opt, and any folder this user does not own, root included.
 bool isSystemFolder(const std::string& folder);
 
 // The user's own configuration file, for a program installed for every user:

@@ -12,6 +12,7 @@ set(MOSAICDRIFT_UNIT_TESTS
     saver/ScreenSaverTest.cpp
     launcher/EntryTest.cpp
     system/HandoverTest.cpp
+    system/ProgramFolderTest.cpp
     group/MonitorsTest.cpp
     group/DisplayCheckTest.cpp
     group/LayoutChangeTest.cpp

@@ -1,5 +1,7 @@
 #include "system/System.h"
 
+#include "system/ProgramFolder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -97,11 +100,24 @@ void reportWriteFailuresAsErrors()
     signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string programPath(const char* argumentZero) { return argumentZero != nullptr ? argumentZero : ""; }
+std::string programPath(const char* argumentZero)
+{
+    std::error_code error;
+    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", error);
+    return posixProgramPath(argumentZero != nullptr ? argumentZero : "", error ? std::string() : own.string());
+}
 
 bool canCreateFilesIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
-bool isSystemFolder(const std::string&) { return false; }
+bool isSystemFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    struct stat status {};
+    const bool owned = stat(folder.c_str(), &status) == 0 && status.st_uid == geteuid();
+    return isPosixSystemFolder(error ? folder : absolute.string(), owned);
+}
 
 std::string userConfigPath()
 {

@@ -172,6 +172,8 @@ TEST_F(Desktop, XScreenSaverShowsItAndEndsIt)
         handToUnprivileged(entry.path());
     }
     handToUnprivileged(home);
+    // The hack runs as that user from a folder of the user's own, which keeps its configuration.
+    handToUnprivileged(dir / "saver");
     Environment environment = display.environment(home);
     environment.unset("XDG_RUNTIME_DIR");
     Process host(asUnprivileged({"xscreensaver", "-no-splash"}), environment, dir.path());

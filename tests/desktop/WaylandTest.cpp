@@ -77,6 +77,9 @@ protected:
         std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
         handToUnprivileged(runtime());
         handToUnprivileged(dir / "home");
+        // The savers run as that user, from a folder of the user's own that keeps their
+        // configuration.
+        handToUnprivileged(dir / "saver");
         Environment serverEnvironment = base();
         serverEnvironment.set("WLR_BACKENDS", "headless")
             .set("WLR_HEADLESS_OUTPUTS", std::to_string(this->outputs.size()))

@@ -30,6 +30,8 @@ protected:
         std::filesystem::permissions(runtime(), std::filesystem::perms(0700));
         handToUnprivileged(runtime());
         handToUnprivileged(dir / "home");
+        // The saver runs as that user, from a folder of the user's own that keeps its file.
+        handToUnprivileged(dir / "saver");
     }
 
     ~OnWeston() override

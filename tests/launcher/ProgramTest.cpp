@@ -98,16 +98,6 @@ TEST_F(ProgramTest, SwitchesAndTheirExitStatus)
     }
 }
 
-TEST_F(ProgramTest, StartedByABareNameTheFileIsInTheWorkingDirectory)
-{
-    // env looks the bare name up on the PATH it is given and passes it on as it is.
-    const ProcessResult result =
-        runProcess({"/usr/bin/env", "PATH=" + tools.path() + ":" + (dir / "saver").string(), "mosaicDrift", "/s"},
-                   tools.environment(), dir / "saver");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(readFile(config()), defaultConfigText);
-}
-
 TEST_F(ProgramTest, ResetShowsTwoBoxesInOrderAndWritesTheDefaults)
 {
     const ProcessResult result = run({program(), "/s"});
@@ -138,6 +128,25 @@ TEST_F(ProgramTest, ResetKeepsTheFormerFile)
     EXPECT_EQ(readFile(config()), defaultConfigText);
     EXPECT_EQ(readFile(config() + ".bak"), former);
     EXPECT_EQ(tools.calls(), resetBoxes(resetDone + "\n\nThe previous file was kept as " + config() + ".bak"));
+}
+
+// Started by its bare name, found on PATH, from another folder of the user's: the file beside the
+// program serves at the first start, and nothing is written where it was started.
+TEST_F(ProgramTest, ABareNameUsesTheFileBesideTheProgram)
+{
+    writeFile(config(), smallConfig);
+    const std::filesystem::path elsewhere = dir / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    // env looks the bare name up on the PATH it is given and passes it on as it is.
+    Process saver({"/usr/bin/env", "PATH=" + tools.path() + ":" + (dir / "saver").string(), "mosaicDrift", "/s"},
+                  tools.environment(), elsewhere);
+    waitUntil(5s, [&] { return saver.catches(SIGHUP); });
+    ASSERT_TRUE(saver.catches(SIGHUP)) << "the saver did not run";
+    kill(saver.pid(), SIGTERM);
+    const ProcessResult result = saver.wait(10s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(tools.calls().empty()) << "the configuration was reset";
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 // A program in a folder this user cannot write, as when it is installed for every user, started
@@ -184,7 +193,8 @@ protected:
     Environment environment = tools.environment();
 };
 
-// A file beside the program is still the one used; without one, the user's own file is.
+// In a folder that is not the user's, the user's own file serves; in a folder of the user's own
+// that the user may not write, a file beside the program still does.
 TEST_F(InstalledForEveryUser, TheUsersOwnFileServes)
 {
     // No file anywhere: the reset writes the user's own, in a folder for the user alone.
@@ -216,18 +226,36 @@ TEST_F(InstalledForEveryUser, TheUsersOwnFileServes)
         EXPECT_EQ(tools.calls(), (Calls{{"xdg-open", expected}})) << configHome;
     }
 
-    // A file beside the program wins, even one that cannot be reset there.
+    if (geteuid() != 0) {
+        return;
+    }
+    // A file beside a program in another user's folder is not this user's: the user's own serves,
+    // and nothing is read or written beside the program.
     std::filesystem::permissions(dir / "saver", std::filesystem::perms(0755));
     writeFile(config(), "xRes = 800\n");
     std::filesystem::permissions(dir / "saver", std::filesystem::perms(0555));
+    writeFile(own, smallConfig);
+    expectSaverRuns(environment);
+    EXPECT_EQ(readFile(config()), "xRes = 800\n");
+    EXPECT_FALSE(std::filesystem::exists(config() + ".bak"));
+
+    // In a folder of the user's own, a file beside the program wins, even one that cannot be
+    // reset there.
+    const std::filesystem::path ownFolder = dir / "own";
+    std::filesystem::create_directory(ownFolder);
+    std::filesystem::copy_file(program(), ownFolder / "mosaicDrift");
+    writeFile(ownFolder / "mosaicDrift.conf", "xRes = 800\n");
+    handToUnprivileged(ownFolder);
+    std::filesystem::permissions(ownFolder, std::filesystem::perms(0555));
+    const std::string beside = (ownFolder / "mosaicDrift.conf").string();
     std::filesystem::remove(tools.log());
-    result = run(arguments("/s"), environment);
+    result = run(asUnprivileged({(ownFolder / "mosaicDrift").string(), "/s"}), environment);
     EXPECT_EQ(result.status, 1);
     const Calls calls = tools.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + config() +
-                                  ":\ncannot keep a copy as " + config() + ".bak: Permission denied");
-    EXPECT_EQ(readFile(config()), "xRes = 800\n");
+    EXPECT_EQ(calls[1].at(4), "--text=The default configuration could not be written to " + beside +
+                                  ":\ncannot keep a copy as " + beside + ".bak: Permission denied");
+    EXPECT_EQ(readFile(beside), "xRes = 800\n");
 }
 
 // A switch that selects nothing (the Windows dialog sends /p every time it opens) reads, writes
