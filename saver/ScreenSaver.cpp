@@ -16,6 +16,8 @@
 
 namespace {
 
+// What the saver's own window is called, and its class (X11's WM_CLASS, Wayland's app id).
+constexpr const char* windowName = "mosaicDrift";
 // How often a saver that may hand its screen over asks whether to.
 constexpr Uint32 handOverLookMs = 250;
 // How long a window on Wayland stays open at least, and how often it reads what comes meanwhile.
@@ -41,7 +43,13 @@ std::unique_ptr<SdlSurface> openScreen(const Settings& settings, const HostWindo
     if (screen.pointer == SaverScreen::Pointer::Hidden) {
         SDL_ShowCursor(SDL_DISABLE);
     }
-    return std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode, runtime);
+    auto surface = std::make_unique<SdlSurface>(screen.width, screen.height, settings.bpp, mode, runtime);
+    // The window of its own is named for the task lists and window managers' lists; a host's
+    // window keeps the host's name.
+    if (screen.window != SaverScreen::Window::InHost) {
+        SDL_WM_SetCaption(windowName, windowName);
+    }
+    return surface;
 }
 
 // The drivers refused unless SDL_VIDEODRIVER asks for them: they show nothing on a display, the
@@ -95,6 +103,8 @@ SdlVideo::SdlVideo(const HostWindow* host)
     setEnvironment("SDL_VIDEO_ALLOW_SCREENSAVER", "1", Overwrite::No);
     // Without a session bus the runtime would launch one of its own that outlives the saver.
     setEnvironment("DBUS_SESSION_BUS_ADDRESS", "disabled:", Overwrite::No);
+    // Both runtimes name the window's class from it, on X11 and (the runtime on SDL2) on Wayland.
+    setEnvironment("SDL_VIDEO_X11_WMCLASS", windowName, Overwrite::No);
     // On the default runtime (sdl12-compat), draw through SDL2's software renderer, and where the
     // window's framebuffer is OpenGL's (Wayland) present with its vertical sync, which keeps the
     // display's pace (see the memory framebuffer below). The classic runtime ignores both.

@@ -151,6 +151,20 @@ TEST(OnXServer, TilesDrawnAloneLeaveNoLineBetweenThem)
     EXPECT_EQ(x.saver->wait(5s).status, 0);
 }
 
+// The saver's window is named mosaicDrift, title and class, for the window managers' lists.
+TEST(OnXServer, TheWindowIsNamedMosaicDrift)
+{
+    OnXServer x(640, 480, configText(640, 480, 15, 20));
+    x.start();
+    ASSERT_FALSE(x.waitForWindow().empty());
+    const std::vector<std::string> named = x.display.windows("^mosaicDrift$", 5s);
+    ASSERT_EQ(named.size(), 1u) << "no window titled mosaicDrift";
+    const std::string wmClass = x.display.client({"xprop", "-id", named[0], "WM_CLASS"}).out;
+    EXPECT_NE(wmClass.find("\"mosaicDrift\", \"mosaicDrift\""), std::string::npos) << wmClass;
+    x.send({"xdotool", "key", "space"});
+    EXPECT_EQ(x.saver->wait(5s).status, 0);
+}
+
 // A size of 0 is the monitor's own: the mosaic fills the screen, on both runtimes.
 TEST(OnXServer, ASizeOf0IsTheMonitorsOwn)
 {

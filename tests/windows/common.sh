@@ -63,7 +63,8 @@ pointer_image() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../e2e/pointe
 
 # Starts the saver in FOLDER through the runner and program given after the tiles it must show,
 # checks that the screen shows ROWS x COLS tiles in at least LEAST colours and no pointer over
-# them, and ends it with a key, which must leave status 0 and the pointer from before.
+# them in a window titled mosaicDrift, and ends it with a key, which must leave status 0 and the
+# pointer from before.
 expect_saver_tiles() {
     local folder=$1 rows=$2 cols=$3 least=$4 pid status=0 before during
     shift 4
@@ -75,6 +76,7 @@ expect_saver_tiles() {
     expect_tiles 1024 768 "$rows" "$cols" "$least"
     xdotool mousemove 600 400
     during=$(pointer_image)
+    xdotool search --onlyvisible --name '^mosaicDrift$' >/dev/null || fail "$*: no window titled mosaicDrift"
     xdotool key space
     wait $pid || status=$?
     [ "$status" = 0 ] || fail "$*: a key ended the saver with status $status"
