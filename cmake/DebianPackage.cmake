@@ -7,9 +7,26 @@ include(GNUInstallDirs)
 install(TARGETS mosaicDrift mosaicDrift-idle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The default configuration, read by a user who has no file of their own yet (so the first
-# start after installing runs the saver): /etc/xdg/mosaicDrift/mosaicDrift.conf, where the XDG
-# rule looks, a configuration file of the package's that an administrator may change.
-install(FILES ${default_config} DESTINATION /etc/xdg/mosaicDrift)
+# start after installing runs the saver): xdg/mosaicDrift/mosaicDrift.conf in the system's
+# configuration folder, where the XDG rule looks (/etc/xdg for the Debian package), a
+# configuration file of the package's that an administrator may change. The folder follows the
+# prefix of the install as GNUInstallDirs' CMAKE_INSTALL_FULL_SYSCONFDIR does, worked out when the
+# install runs, since cpack installs at a prefix of its own: /etc for /usr, /etc/opt/... for
+# /opt/..., PREFIX/etc otherwise, or CMAKE_INSTALL_SYSCONFDIR where it is absolute.
+install(CODE "set(default_config ${default_config})\nset(sysconfdir ${CMAKE_INSTALL_SYSCONFDIR})")
+install(CODE [[
+    if(IS_ABSOLUTE "${sysconfdir}")
+        set(etc "${sysconfdir}")
+    elseif(CMAKE_INSTALL_PREFIX STREQUAL "/usr" OR CMAKE_INSTALL_PREFIX STREQUAL "/")
+        set(etc "/${sysconfdir}")
+    elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt/")
+        set(etc "/${sysconfdir}${CMAKE_INSTALL_PREFIX}")
+    else()
+        set(etc "${CMAKE_INSTALL_PREFIX}/${sysconfdir}")
+    endif()
+    # file(INSTALL) puts DESTDIR before the destination itself.
+    file(INSTALL "${default_config}" DESTINATION "${etc}/xdg/mosaicDrift")
+]])
 file(WRITE ${package_files}/conffiles "/etc/xdg/mosaicDrift/mosaicDrift.conf\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_files}/conffiles)
 

@@ -80,6 +80,35 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/mosaicDrift >"$work/packaged"
 file "$work/packaged" | grep -q ', stripped' || fail "the packaged program is not stripped: $(file "$work/packaged")"
 lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
 ! grep -q '^[EW]: ' "$work/lintian" || fail "lintian: $(cat "$work/lintian")"
+grep -q '^\./etc/xdg/mosaicDrift/mosaicDrift.conf$' <<<"$(dpkg-deb -c "$deb" | awk '{print $6}')" \
+    || fail "the package lacks /etc/xdg/mosaicDrift/mosaicDrift.conf"
+
+# As a user who may write only their own folders: an install to a prefix of theirs, its
+# configuration for every user under the prefix's etc/xdg, and the Debian package, made with
+# nothing written anywhere else. Root writes anywhere, so as root both run where every folder but
+# the build's and this test's is read-only (a mount namespace of their own).
+only_own_folders() {
+    if [ "$(id -u)" -eq 0 ]; then
+        unshare --mount --propagation private sh -c '
+            mount --bind "$1" "$1" && mount --bind "$2" "$2" && mount -o remount,bind,ro / || exit 99
+            shift 2; exec "$@"' sh "$work" "$build" "$@"
+    else
+        "$@"
+    fi
+}
+mkdir -p "$work/as-user/tmp"
+only_own_folders env TMPDIR="$work/as-user/tmp" cmake --install "$build" --prefix "$work/as-user/opt" \
+    >"$work/as-user/install.log" 2>&1 || fail "cmake --install to a prefix of the user's: $(cat "$work/as-user/install.log")"
+[ -x "$work/as-user/opt/bin/mosaicDrift" ] || fail "no bin/mosaicDrift under the user's prefix"
+cmp -s "$work/as-user/opt/etc/xdg/mosaicDrift/mosaicDrift.conf" "$build/package/mosaicDrift.conf" \
+    || fail "no etc/xdg/mosaicDrift/mosaicDrift.conf under the user's prefix"
+(cd "$work/as-user" && only_own_folders env TMPDIR="$work/as-user/tmp" \
+    cpack -G DEB --config "$build/CPackConfig.cmake" >"$work/as-user/cpack.log" 2>&1) \
+    || fail "cpack -G DEB as a user: $(cat "$work/as-user/cpack.log")"
+files_of() { dpkg-deb -c "$1" | awk '{print $1, $2, $3, $6}'; }
+[ "$(files_of "$(ls "$work"/as-user/mosaicdrift_*.deb)")" = "$(files_of "$deb")" ] \
+    || fail "the package made as a user holds other files than the package"
+[ ! -e /shlibdeps ] || fail "making the package left /shlibdeps"
 # As root (as CI is), the checks run as the unprivileged user nobody, whose home is a folder of
 # its own; otherwise as the user running the test, who cannot write the installed folders either.
 chmod 755 "$work"
