@@ -32,7 +32,9 @@ servers() {
     sleep 300
 }
 background_stage "the servers" "$work/servers.log" servers
-until [ -s "$work/display" ] && [ -s "$work/daemon" ]; do sleep 0.05; done
+# Ready once everything the checks read is written: the server's display and its process, and
+# the daemon's process (on a busy machine the server may answer before its process is noted).
+until [ -s "$work/display" ] && [ -s "$work/server" ] && [ -s "$work/daemon" ]; do sleep 0.05; done
 echo ready
 if [ "\$1" = fail ]; then
     false
