@@ -22,6 +22,9 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/reaper.sh"
 become_reaper "$@"
 cd "$(dirname "$0")"
+# Every tool a test needs is installed here: a test that finds one missing fails, where a
+# distribution's build without them skips it (tests/limit.py).
+export MOSAICDRIFT_EVERY_TOOL=1
 source scripts/packages.sh
 source scripts/stages.sh
 jobs=$(nproc)

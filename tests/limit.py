@@ -1,6 +1,12 @@
 #!/usr/bin/python3
 """Runs one test within a time limit: limit.py SECONDS COMMAND [ARGUMENT...].
 
+First, what the test needs (MOSAICDRIFT_NEEDS: the programs it starts, by their names on PATH,
+and "root" for a test that only root can run) is looked for. Where something is missing, the test
+is skipped (status 77), with a line that says what, as a distribution's build without a display or
+the desktops' tools runs the tests; under ./test.sh, which installs everything
+(MOSAICDRIFT_EVERY_TOOL), a missing program fails the test instead.
+
 The test runs as a child of this process, which reaps everything the test starts: what leaves the
 test's session (a bus daemon, a wine server) comes back to this process instead of to a reaper
 further up, and is reaped as soon as it ends, as init would. At the limit it says so with the
@@ -10,6 +16,7 @@ so that the next test meets nothing of it. The status is the test's own, or 1 at
 """
 import ctypes
 import os
+import shutil
 import signal
 import sys
 import time
@@ -20,6 +27,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import reaper  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
+# What a test that is skipped ends with (the tests' SKIP_RETURN_CODE).
+SKIPPED = 77
 # How often the children are looked at: what ends is reaped within this.
 LOOK = 0.02
 
@@ -38,9 +47,28 @@ def reap_until(test, deadline):
     return None
 
 
+def missing_needs():
+    """What the test needs that this machine lacks: programs not on PATH, and root."""
+    missing = []
+    for need in os.environ.get("MOSAICDRIFT_NEEDS", "").split():
+        if need == "root":
+            if os.geteuid() != 0:
+                missing.append("root")
+        elif shutil.which(need) is None:
+            missing.append(need)
+    return missing
+
+
 def main():
     seconds = float(sys.argv[1])
     command = sys.argv[2:]
+    if missing := missing_needs():
+        what = ", ".join(missing)
+        if os.environ.get("MOSAICDRIFT_EVERY_TOOL"):
+            sys.exit(f"limit: {' '.join(command)} needs {what}, which this machine lacks")
+        print(f"skipped: the test needs {what}, which this machine lacks (./test.sh installs every tool)",
+              flush=True)
+        sys.exit(SKIPPED)
     if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         sys.exit("limit: " + os.strerror(ctypes.get_errno()))
     # Python ignores SIGPIPE; the test gets the default a shell gives, so that the writer of a
