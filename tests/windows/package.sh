@@ -8,8 +8,10 @@
 # start runs it. For every user (/S /ALLUSERS), the screen saver and SDL in the 64-bit System32
 # and nothing else of ours in the system folders, the default for every user in %ProgramData%,
 # from which the saver there starts each user's own file. Each sets the installing user's screen
-# saver, lists itself with the program's icon among the programs of its users, keeps every
-# configuration through a new install, and has an uninstaller that takes back all it made.
+# saver (unless /KEEPSCREENSAVER), lists itself with the program's icon among the programs of its
+# users, keeps every configuration through a new install, and has an uninstaller that takes back
+# all it made, a reset's copy of the configuration too, and puts back the screen saver it
+# replaced.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -149,6 +151,32 @@ sleep 1
 [ ! -e "$target" ] || fail "the uninstaller left $(ls -A "$target")"
 [ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\other.scr' ] || fail "the uninstaller took another saver's setting"
 [ -z "$(query "HKCU\\$uninstall_key" DisplayName)" ] || fail "the uninstaller left its entry"
+
+echo "== the screen saver it replaces comes back; /KEEPSCREENSAVER leaves it; a reset's copy goes too"
+run_wine reg add "$desktop_key" /v SCRNSAVE.EXE /d 'C:\windows\system32\before.scr' /f >/dev/null 2>&1
+run_wine reg add "$desktop_key" /v ScreenSaveActive /d 0 /f >/dev/null 2>&1
+install "$installer" /S /KEEPSCREENSAVER
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\before.scr' ] \
+    || fail "/KEEPSCREENSAVER changed the screen saver: $(query "$desktop_key" SCRNSAVE.EXE)"
+[ "$(query "$desktop_key" ScreenSaveActive)" = 0 ] || fail "/KEEPSCREENSAVER turned the screen saver on"
+install "$target/Uninstall.exe" /S
+sleep 1
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\before.scr' ] || fail "the uninstaller changed a saver it never chose"
+install "$installer" /S
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = "$installed"'\mosaicDrift.scr' ] || fail "the installer did not choose mosaicDrift"
+[ "$(query "$desktop_key" ScreenSaveActive)" = 1 ] || fail "the installer did not turn the screen saver on"
+# A reset keeps the old file beside the program; the uninstaller, run as it runs its copy of
+# itself to see its status, takes it too and has nothing left for the next start of Windows.
+printf 'xRes = 800\r\n' >"$target/mosaicDrift.conf.bak"
+cp "$target/Uninstall.exe" "$work/uninstall-copy.exe"
+status=0
+said=$(run_wine "$work/uninstall-copy.exe" /S "_?=$installed" 2>&1) || status=$?
+[ "$status" = 0 ] || fail "an uninstall with nothing in use ended with status $status: $said"
+[ ! -e "$target" ] || fail "the uninstaller left $(ls -A "$target")"
+[ "$(query "$desktop_key" SCRNSAVE.EXE)" = 'C:\windows\system32\before.scr' ] \
+    || fail "the uninstaller did not put back the screen saver it replaced: $(query "$desktop_key" SCRNSAVE.EXE)"
+[ "$(query "$desktop_key" ScreenSaveActive)" = 0 ] || fail "the uninstaller did not put back ScreenSaveActive"
+run_wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
 
 echo "== for the user alone, in a folder of the user's choice: /S /D="
 install "$installer" /S '/D=C:\MySaver'
