@@ -42,6 +42,12 @@ ConfigChoice chooseConfig(const std::string& programPath)
     if (own.empty()) {
         return {beside, {}};
     }
-    makeFolderFor(own);
     return {own, systemConfigPath()};
+}
+
+void makeFolderToWrite(const std::string& path)
+{
+    if (path == userConfigPath()) {
+        makeFolderFor(path);
+    }
 }

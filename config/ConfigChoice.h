@@ -11,7 +11,7 @@ std::string configPathFor(const std::string& programPath);
 // the program was started) when it is there or this user may create it there, and that folder is
 // not one of the system's (isSystemFolder: a package's, or another user's); otherwise, for a
 // program installed for every user, the user's own file (see userConfigPath), whose folder is
-// made for the user alone. `shipped` is, in that last case, the configuration that a package
+// made for the user alone once a file is written there (makeFolderToWrite). `shipped` is, in that last case, the configuration that a package
 // installed for every user (see systemConfigPath): while the user's own file does not exist, the
 // run reads it and /c starts the user's file as its copy.
 struct ConfigChoice {
@@ -22,6 +22,10 @@ struct ConfigChoice {
     std::string toRead() const;
 };
 ConfigChoice chooseConfig(const std::string& programPath);
+
+// Before the file at `path` is written: where it is the user's own, makes its folder for the
+// user alone (mode 0700); a start that only reads leaves the home as it was.
+void makeFolderToWrite(const std::string& path);
 
 // True when nothing, not even a link to nothing, lies at `path`.
 bool nothingAt(const std::string& path);

@@ -30,6 +30,7 @@ int openConfig(const ConfigChoice& config, Desktop& desktop)
     // configuration, or as the defaults.
     const std::string& path = config.path;
     if (nothingAt(path)) {
+        makeFolderToWrite(path);
         // A shipped file that is gone by now leaves the defaults, never an empty copy.
         const bool copyShipped = !config.shipped.empty() && !nothingAt(config.shipped);
         std::string shipped;

@@ -1,5 +1,6 @@
 #include "launcher/RunCommand.h"
 
+#include "config/ConfigChoice.h"
 #include "config/ConfigFile.h"
 #include "group/DisplayClaim.h"
 #include "group/LayoutChange.h"
@@ -69,6 +70,7 @@ int resetConfiguration(const std::string& configPath, Desktop& desktop)
         desktop.showMessage(resetDoneText, resetDoneCaption, MessageKind::Information);
         return 0;
     }
+    makeFolderToWrite(configPath);
     WriteFailure failure;
     const std::string backupPath = keepBackup(configPath, failure);
     if (!failure) {

@@ -299,10 +299,11 @@ TEST_F(InstalledForEveryUser, TheConfigurationForEveryUserServesUntilTheUserHasT
     EXPECT_EQ(result.err, "mosaicDrift: " + shipped + ": rows = 0: the mosaic needs at least one row\n");
     EXPECT_FALSE(std::filesystem::exists(own));
 
-    // A file that serves: the saver runs on it at once, and no file of the user's own is made.
+    // A file that serves: the saver runs on it at once, and nothing of the user's own is made,
+    // not even its folder: the home stays as it was.
     writeFile(shipped, smallConfig);
     expectSaverRuns(withSystem);
-    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << (*std::filesystem::directory_iterator(home)).path();
 
     // /c starts the user's own file as a copy, and opens it.
     std::filesystem::remove(tools.log());
