@@ -3,8 +3,9 @@
 
 RGB is the screen as 8-bit RGB triples, row after row. Each of the ROWS x COLS tiles must show one
 colour over the pixels the rendering rules give it on a screen of WIDTH x HEIGHT (edges carried
-from tile to tile in single precision, a later tile over an earlier one), the pixels no tile
-covers must be black, and at least LEAST colours must show. Says what is wrong and exits 1.
+from tile to tile in single precision, each tile reaching to where the next one in its row and
+the one below it in its column begin, and the last ones to the screen's edges), and at least
+LEAST colours must show. Says what is wrong and exits 1.
 """
 import struct
 import sys
@@ -17,17 +18,26 @@ def single(x):
 def tile_rects(width, height, rows, cols):
     """The tiles' rectangles (x1, y1, x2, y2) in drawing order, as the mosaic draws them."""
     cell_width, cell_height = single(width / cols), single(height / rows)
-    rects = []
-    carried_y = -cell_height
+    lefts, carried_x = [0], 0.0
+    for _ in range(1, cols):
+        x = carried_x + cell_width
+        lefts.append(min(int(x), width))
+        carried_x = single(x)
+    lefts.append(width)
+    # The first tile of a row takes its top edge unrounded, the others the rounded one.
+    first_tops, other_tops, carried_y = [], [], -cell_height
     for _ in range(rows):
         y = carried_y + cell_height
-        rects.append((0, int(y), int(cell_width), int(y + cell_height)))
+        first_tops.append(min(int(y), height))
         carried_y = single(y)
-        carried_x = 0.0
-        for _ in range(1, cols):
-            x = carried_x + cell_width
-            rects.append((int(x), int(carried_y), int(x + cell_width), int(carried_y + cell_height)))
-            carried_x = single(x)
+        other_tops.append(min(int(carried_y), height))
+    first_tops.append(height)
+    other_tops.append(height)
+    rects = []
+    for row in range(rows):
+        for col in range(cols):
+            tops = first_tops if col == 0 else other_tops
+            rects.append((lefts[col], tops[row], lefts[col + 1], tops[row + 1]))
     return rects
 
 
@@ -51,10 +61,11 @@ def main():
                 end += 1
             start = (y * width + x) * 3
             pixels = data[start:(y * width + end) * 3]
-            expected = colour.setdefault(row[x], b"\0\0\0" if row[x] < 0 else pixels[:3])
+            if row[x] < 0:
+                sys.exit(f"pixels of no tile in row {y}, columns {x} to {end - 1}")
+            expected = colour.setdefault(row[x], pixels[:3])
             if pixels != expected * (end - x):
-                what = "an uncovered pixel is not black" if row[x] < 0 else f"tile {row[x]} is not one colour"
-                sys.exit(f"{what} in row {y}, columns {x} to {end - 1}")
+                sys.exit(f"tile {row[x]} is not one colour in row {y}, columns {x} to {end - 1}")
             x = end
     shown = len(set(colour.values()))
     if shown < least:
