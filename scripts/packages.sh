@@ -15,11 +15,12 @@ HEADLESS_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick)
 # to find entries and draw icons as the desktops do, a real dialog tool for the tests on the X
 # server, what counts the frames a server shows and looks at its pointer (python3 with the X
 # libraries' DAMAGE and XFixes extensions), a window manager that puts a full-screen window
-# where it wants (openbox), a nested X server whose heads only Xinerama tells (Xephyr), and the
-# X server of users' sessions with a video driver that needs no hardware (Xorg's dummy).
+# where it wants (openbox), a nested X server whose heads only Xinerama tells (Xephyr), the X
+# server of users' sessions with a video driver that needs no hardware (Xorg's dummy), and what
+# makes a clean Debian root to install the package into (mmdebstrap).
 TEST_PACKAGES=(libgtest-dev libgmock-dev util-linux zenity xdg-utils man-db groff-base lintian file python3 libxdamage1
     libxfixes3 desktop-file-utils appstream libglib2.0-bin python3-gi gir1.2-gdkpixbuf-2.0 librsvg2-common clang-format openbox
-    xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy "${HEADLESS_PACKAGES[@]}")
+    xserver-xephyr xserver-xorg-core xserver-xorg-video-dummy mmdebstrap "${HEADLESS_PACKAGES[@]}")
 
 # The desktop hosts the tests run the saver under: XScreenSaver, the X server's own screen saver
 # (set with xset, read with xssstate), and a headless Wayland compositor with its idle daemon,
