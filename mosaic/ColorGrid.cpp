@@ -80,7 +80,7 @@ bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& g
                 return false;
             }
         }
-        const TileRect tile = edges.rectOf(index / cols, index % cols);
+        const Rect tile = edges.rectOf(index / cols, index % cols);
         screen.fillRect(tile.x1, tile.y1, tile.x2, tile.y2, cells[static_cast<std::size_t>(index)]);
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaic/Color.h"
+#include "canvas/Canvas.h"
 #include "mosaic/Random15.h"
 #include "mosaic/TileEdges.h"
 #include "mosaic/ZeroPages.h"

@@ -9,11 +9,6 @@ constexpr std::size_t mostTilesDrawnAlone = std::size_t{1} << 16;
 
 }
 
-TileRect TileRect::within(const TileRect& other) const
-{
-    return {std::max(x1, other.x1), std::max(y1, other.y1), std::min(x2, other.x2), std::min(y2, other.y2)};
-}
-
 // The first tile of a row starts at x = 0, the first row at y = 0; each further edge is the
 // carried single-precision edge plus a tile's size in double precision, rounded to carry on.
 TileEdges::TileEdges(int rows, int cols, float cellWidth, float cellHeight, int width, int height)

@@ -1,19 +1,9 @@
 #pragma once
 
+#include "canvas/Canvas.h"
+
 #include <cstddef>
 #include <vector>
-
-// A tile's pixels: x1 <= x < x2, y1 <= y < y2.
-struct TileRect {
-    int x1 = 0;
-    int y1 = 0;
-    int x2 = 0;
-    int y2 = 0;
-
-    bool empty() const { return x1 >= x2 || y1 >= y2; }
-    TileRect within(const TileRect& other) const;
-    bool operator==(const TileRect&) const = default;
-};
 
 // Where each tile of a mosaic lies: the one geometry of the whole mosaic's drawing and of a tile
 // drawn alone. Tile edges are carried from tile to tile in single precision while each edge is
@@ -32,7 +22,7 @@ public:
     int left(int col) const { return lefts.at(col); }
     // The top edge of a tile; of row `rows`, the screen's height.
     int top(int row, int col) const { return col == 0 ? firstTops.at(row) : otherTops.at(row); }
-    TileRect rectOf(int row, int col) const { return {left(col), top(row, col), left(col + 1), top(row + 1, col)}; }
+    Rect rectOf(int row, int col) const { return {left(col), top(row, col), left(col + 1), top(row + 1, col)}; }
 
 private:
     // The edges of `count` tiles one after the other and the far edge of the screen after them.

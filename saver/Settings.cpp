@@ -1,6 +1,6 @@
 #include "saver/Settings.h"
 
-#include "mosaic/Color.h"
+#include "canvas/Canvas.h"
 #include "saver/UnusableSetting.h"
 #include "saver/badConfigFile.h"
 #include "system/System.h"

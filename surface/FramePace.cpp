@@ -100,17 +100,13 @@ double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, b
     return hz;
 }
 
-int monitorShowing(const ScreenArea& window, const ScreenArea* monitors, int count)
+int monitorShowing(const Rect& window, const Rect* monitors, int count)
 {
     int best = count > 0 ? 0 : -1;
     long long bestShare = 0;
     for (int index = 0; index < count; ++index) {
-        const ScreenArea& monitor = monitors[index];
-        const long long across =
-            std::min(window.x + window.width, monitor.x + monitor.width) - std::max(window.x, monitor.x);
-        const long long down =
-            std::min(window.y + window.height, monitor.y + monitor.height) - std::max(window.y, monitor.y);
-        const long long share = across > 0 && down > 0 ? across * down : 0;
+        const Rect shared = window.within(monitors[index]);
+        const long long share = shared.empty() ? 0 : static_cast<long long>(shared.width()) * shared.height();
         if (share > bestShare) {
             best = index;
             bestShare = share;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/Canvas.h"
 #include "surface/ShownFrame.h"
 
 #include <chrono>
@@ -79,13 +80,7 @@ double modeRefreshHz(unsigned long dotClock, unsigned hTotal, unsigned vTotal, b
 // Which of the display's monitors shows a window: the one that holds most of it, else the first;
 // -1 for none. The rates of the monitors follow their rectangles, so a window keeps the pace of
 // its own monitor.
-struct ScreenArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-int monitorShowing(const ScreenArea& window, const ScreenArea* monitors, int count);
+int monitorShowing(const Rect& window, const Rect* monitors, int count);
 
 // The display's refreshes, one every period from an origin: the next one after a moment, as a
 // vertical retrace comes whatever the frames do. A frame that takes longer than a period is shown

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaic/Color.h"
+#include "canvas/Canvas.h"
 
 #include <SDL.h>
 

@@ -50,10 +50,10 @@ void fillPixels(std::uint8_t* at, std::size_t count, Pixel value)
 
 // One fill's part of a row.
 template <int BytesPerPixel>
-void paintSpan(std::uint8_t* row, const PixelArea& area, std::uint32_t value)
+void paintSpan(std::uint8_t* row, const Rect& area, std::uint32_t value)
 {
-    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(area.left) * BytesPerPixel;
-    auto count = static_cast<std::size_t>(area.right - area.left);
+    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(area.x1) * BytesPerPixel;
+    auto count = static_cast<std::size_t>(area.x2 - area.x1);
     if constexpr (BytesPerPixel == 4) {
         if (count == 1) {
             std::memcpy(at, &value, 4);
@@ -138,11 +138,10 @@ void RowPainter::paint(const PixelView& view)
         return;
     }
     const bool clearAlone = fills.empty();
-    const bool rowsFollowEachOther =
-        bytesOf(view, cleared.right - cleared.left) == static_cast<std::size_t>(view.pitch);
+    const bool rowsFollowEachOther = bytesOf(view, cleared.x2 - cleared.x1) == static_cast<std::size_t>(view.pitch);
     if (clearAlone && rowsFollowEachOther) {
-        std::memset(rowOf(view, cleared.top), 0,
-                    static_cast<std::size_t>(view.pitch) * static_cast<std::size_t>(cleared.bottom - cleared.top));
+        std::memset(rowOf(view, cleared.y1), 0,
+                    static_cast<std::size_t>(view.pitch) * static_cast<std::size_t>(cleared.y2 - cleared.y1));
     } else {
         paintRows(view);
     }
@@ -168,12 +167,12 @@ void RowPainter::paintRows(const PixelView& view)
     coverChangesAt = noRow;
     coverWithinClear = true;
     bool rowAboveRepeats = false;
-    for (int y = rows.top; y < rows.bottom; ++y) {
+    for (int y = rows.first; y < rows.end; ++y) {
         const bool coverChanged = coverRow(y);
-        const bool rowCleared = clearHeld && y >= cleared.top && y < cleared.bottom;
+        const bool rowCleared = clearHeld && y >= cleared.y1 && y < cleared.y2;
         std::uint8_t* const row = rowOf(view, y);
-        std::uint8_t* const clearedPart = row + bytesOf(view, cleared.left);
-        const std::size_t clearedBytes = bytesOf(view, cleared.right - cleared.left);
+        std::uint8_t* const clearedPart = row + bytesOf(view, cleared.x1);
+        const std::size_t clearedBytes = bytesOf(view, cleared.x2 - cleared.x1);
         if (rowCleared && rowAboveRepeats && !coverChanged) {
             std::memcpy(clearedPart, clearedPart - view.pitch, clearedBytes);
             continue;
@@ -216,14 +215,14 @@ void RowPainter::paintCovering(std::uint8_t* row) const
 void RowPainter::sortByTop()
 {
     byTop.clear();
-    const auto higher = [](const Fill& a, const Fill& b) { return a.area.top < b.area.top; };
+    const auto higher = [](const Fill& a, const Fill& b) { return a.area.y1 < b.area.y1; };
     if (std::is_sorted(fills.begin(), fills.end(), higher)) {
         return;
     }
     byTop.resize(fills.size());
     std::iota(byTop.begin(), byTop.end(), std::size_t{0});
     std::sort(byTop.begin(), byTop.end(), [this](std::size_t a, std::size_t b) {
-        return fills[a].area.top != fills[b].area.top ? fills[a].area.top < fills[b].area.top : a < b;
+        return fills[a].area.y1 != fills[b].area.y1 ? fills[a].area.y1 < fills[b].area.y1 : a < b;
     });
 }
 
@@ -231,11 +230,11 @@ void RowPainter::sortByTop()
 RowPainter::Rows RowPainter::rowsToPaint() const
 {
     Rows rows{noRow, std::numeric_limits<int>::min()};
-    if (clearHeld && cleared.top < cleared.bottom) {
-        rows = {cleared.top, cleared.bottom};
+    if (clearHeld && cleared.y1 < cleared.y2) {
+        rows = {cleared.y1, cleared.y2};
     }
     if (!fills.empty()) {
-        rows = {std::min(rows.top, fillsTop), std::max(rows.bottom, fillsBottom)};
+        rows = {std::min(rows.first, fillsTop), std::max(rows.end, fillsBottom)};
     }
     return rows;
 }
@@ -257,10 +256,10 @@ void RowPainter::dropFillsEndingAbove(int y)
     coverWithinClear = true;
     std::size_t kept = 0;
     for (const std::size_t index : covering) {
-        const PixelArea& area = fills[index].area;
-        if (area.bottom > y) {
+        const Rect& area = fills[index].area;
+        if (area.y2 > y) {
             covering[kept++] = index;
-            coverChangesAt = std::min(coverChangesAt, area.bottom);
+            coverChangesAt = std::min(coverChangesAt, area.y2);
             coverWithinClear = coverWithinClear && withinClearedColumns(area);
         }
     }
@@ -271,11 +270,11 @@ bool RowPainter::addFillsStartingAt(int y)
 {
     bool added = false;
     bool outOfCallOrder = false;
-    for (; nextByTop < fills.size() && fills[byTopAt(nextByTop)].area.top <= y; ++nextByTop) {
+    for (; nextByTop < fills.size() && fills[byTopAt(nextByTop)].area.y1 <= y; ++nextByTop) {
         const std::size_t index = byTopAt(nextByTop);
         outOfCallOrder = outOfCallOrder || (!covering.empty() && index < covering.back());
         covering.push_back(index);
-        coverChangesAt = std::min(coverChangesAt, fills[index].area.bottom);
+        coverChangesAt = std::min(coverChangesAt, fills[index].area.y2);
         coverWithinClear = coverWithinClear && withinClearedColumns(fills[index].area);
         added = true;
     }
@@ -285,7 +284,4 @@ bool RowPainter::addFillsStartingAt(int y)
     return added;
 }
 
-bool RowPainter::withinClearedColumns(const PixelArea& area) const
-{
-    return area.left >= cleared.left && area.right <= cleared.right;
-}
+bool RowPainter::withinClearedColumns(const Rect& area) const { return area.x1 >= cleared.x1 && area.x2 <= cleared.x2; }

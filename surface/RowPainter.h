@@ -1,15 +1,10 @@
 #pragma once
 
+#include "canvas/Canvas.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// Pixels left <= x < right, top <= y < bottom.
-struct PixelArea {
-    int left, top, right, bottom;
-
-    bool operator==(const PixelArea&) const = default;
-};
 
 // Pixels in memory as the painter writes them: rows `pitch` bytes apart, 1 to 4 bytes a pixel,
 // and the area that fills and clears are clipped to.
@@ -17,7 +12,7 @@ struct PixelView {
     std::uint8_t* pixels;
     std::ptrdiff_t pitch;
     int bytesPerPixel;
-    PixelArea clip;
+    Rect clip;
 };
 
 // Holds fills and clears back and paints them row by row from the top, for a frame's tiles.
@@ -29,7 +24,7 @@ struct PixelView {
 class RowPainter {
 public:
     // Holds a fill of `area`, clipped to `clip`, with a pixel value. Only while not full().
-    void fill(PixelArea area, const PixelArea& clip, std::uint32_t value);
+    void fill(Rect area, const Rect& clip, std::uint32_t value);
     // At most this many fills are held, which keeps the memory for a mosaic of very many tiles
     // small: a painter that is full must paint before it takes another.
     bool full() const { return fills.size() == heldFillLimit; }
@@ -47,7 +42,7 @@ private:
     static constexpr std::size_t heldFillLimit = std::size_t{1} << 16;
 
     struct Fill {
-        PixelArea area;
+        Rect area;
         std::uint32_t value;
     };
 
@@ -59,20 +54,20 @@ private:
     std::size_t byTopAt(std::size_t rank) const { return byTop.empty() ? rank : byTop[rank]; }
     void sortByTop();
     struct Rows {
-        int top, bottom;
+        int first, end;
     };
     Rows rowsToPaint() const;
     // Moves the covering fills down to row y; true when the set changed.
     bool coverRow(int y);
     void dropFillsEndingAbove(int y);
     bool addFillsStartingAt(int y);
-    bool withinClearedColumns(const PixelArea& area) const;
+    bool withinClearedColumns(const Rect& area) const;
 
     std::vector<Fill> fills; // in call order
     int fillsTop = 0;        // the highest row a fill touches, and the row below the lowest
     int fillsBottom = 0;
     bool clearHeld = false;
-    PixelArea cleared{};
+    Rect cleared{};
 
     // Painting's own state, kept between frames so that a frame allocates nothing.
     std::vector<std::size_t> byTop;    // the fills by top edge, equal tops in call order; empty
@@ -88,28 +83,18 @@ void storePixel(std::uint8_t* at, int bytesPerPixel, std::uint32_t value);
 // Reads one pixel as storePixel stored it.
 std::uint32_t loadPixel(const std::uint8_t* at, int bytesPerPixel);
 
-// The part of `area` inside `clip`, as SDL_FillRect clips; empty where they do not meet.
-[[gnu::always_inline]] inline PixelArea clipped(PixelArea area, const PixelArea& clip)
-{
-    area.left = area.left > clip.left ? area.left : clip.left;
-    area.top = area.top > clip.top ? area.top : clip.top;
-    area.right = area.right < clip.right ? area.right : clip.right;
-    area.bottom = area.bottom < clip.bottom ? area.bottom : clip.bottom;
-    return area;
-}
-
 // Clipped as SDL_FillRect clips. Inline: the tile path calls it for every tile.
-[[gnu::always_inline]] inline void RowPainter::fill(PixelArea area, const PixelArea& clip, std::uint32_t value)
+[[gnu::always_inline]] inline void RowPainter::fill(Rect area, const Rect& clip, std::uint32_t value)
 {
-    area = clipped(area, clip);
-    if (area.left >= area.right || area.top >= area.bottom) {
+    area = area.within(clip);
+    if (area.x1 >= area.x2 || area.y1 >= area.y2) {
         return;
     }
     if (fills.empty()) {
-        fillsTop = area.top;
-        fillsBottom = area.bottom;
+        fillsTop = area.y1;
+        fillsBottom = area.y2;
     }
-    fillsTop = area.top < fillsTop ? area.top : fillsTop;
-    fillsBottom = area.bottom > fillsBottom ? area.bottom : fillsBottom;
+    fillsTop = area.y1 < fillsTop ? area.y1 : fillsTop;
+    fillsBottom = area.y2 > fillsBottom ? area.y2 : fillsBottom;
     fills.push_back({area, value});
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-PixelArea areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}; }
+Rect areaOf(const SDL_Rect& rect) { return {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h}; }
 
 // How the runtime that opened the screen presents it, with the runtime's settings in force.
 Presentation presentationOf(const SDL_Surface& screen, const RuntimeSettings& settings)
@@ -118,10 +118,9 @@ Present SdlSurface::present()
         SDL_Flip(screen);
     } else if (present == Present::Changed) {
         changedRects.clear();
-        for (const PixelArea& area : shown.changedAreas()) {
-            changedRects.push_back({static_cast<Sint16>(area.left), static_cast<Sint16>(area.top),
-                                    static_cast<Uint16>(area.right - area.left),
-                                    static_cast<Uint16>(area.bottom - area.top)});
+        for (const Rect& area : shown.changedAreas()) {
+            changedRects.push_back({static_cast<Sint16>(area.x1), static_cast<Sint16>(area.y1),
+                                    static_cast<Uint16>(area.x2 - area.x1), static_cast<Uint16>(area.y2 - area.y1)});
         }
         SDL_UpdateRects(screen, static_cast<int>(changedRects.size()), changedRects.data());
     }
@@ -273,7 +272,7 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     rect.w = static_cast<Uint16>(x2 - x1);
     rect.h = static_cast<Uint16>(y2 - y1);
     const Uint32 value = format.map(colour);
-    shown.filled(clipped(areaOf(rect), areaOf(screen->clip_rect)));
+    shown.filled(areaOf(rect).within(areaOf(screen->clip_rect)));
     // The few tiles of a frame drawn over the frame shown last gain nothing from painting by rows.
     if (holdsBack() && !shown.overShownFrame()) {
         if (painter.full()) {

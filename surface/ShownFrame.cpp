@@ -1,26 +1,16 @@
 #include "surface/ShownFrame.h"
 
-namespace {
-
-bool inside(const PixelArea& inner, const PixelArea& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-}
-
 ChangedArea::ChangedArea(std::size_t limit) : limit(limit) { kept.reserve(limit); }
 
-void ChangedArea::add(const PixelArea& area)
+void ChangedArea::add(const Rect& area)
 {
-    if (whole || area.left >= area.right || area.top >= area.bottom) {
+    if (whole || area.x1 >= area.x2 || area.y1 >= area.y2) {
         return;
     }
-    if (!kept.empty() && inside(area, kept.back())) {
+    if (!kept.empty() && kept.back().contains(area)) {
         return;
     }
-    while (!kept.empty() && inside(kept.back(), area)) {
+    while (!kept.empty() && area.contains(kept.back())) {
         kept.pop_back();
     }
     if (kept.size() == limit) {
@@ -39,8 +29,8 @@ void ChangedArea::addWholeScreen()
 long long ChangedArea::pixels() const
 {
     long long sum = 0;
-    for (const PixelArea& area : kept) {
-        sum += static_cast<long long>(area.right - area.left) * (area.bottom - area.top);
+    for (const Rect& area : kept) {
+        sum += static_cast<long long>(area.x2 - area.x1) * (area.y2 - area.y1);
     }
     return sum;
 }
@@ -63,7 +53,7 @@ bool ShownFrame::restore(bool onlyAClearPending, bool paletteUnchanged)
     return overShown;
 }
 
-void ShownFrame::filled(const PixelArea& area)
+void ShownFrame::filled(const Rect& area)
 {
     if (overShown) {
         changed.add(area);

@@ -13,15 +13,15 @@ class ChangedArea {
 public:
     explicit ChangedArea(std::size_t limit);
 
-    void add(const PixelArea& area);
+    void add(const Rect& area);
     void addWholeScreen();
     bool wholeScreen() const { return whole; }
-    const std::vector<PixelArea>& areas() const { return kept; }
+    const std::vector<Rect>& areas() const { return kept; }
     long long pixels() const;
     void clear();
 
 private:
-    std::vector<PixelArea> kept;
+    std::vector<Rect> kept;
     std::size_t limit;
     bool whole = false;
 };
@@ -53,14 +53,14 @@ public:
     // Whether the frame being drawn goes over the frame shown last.
     bool overShownFrame() const { return overShown; }
     // A rectangle filled, and drawing that may have reached anywhere (pixels, a clear).
-    void filled(const PixelArea& area);
+    void filled(const Rect& area);
     void drawnAnywhere();
     // The window lost what it showed and the runtime did not show it again itself.
     void exposed() { exposedSince = true; }
     // What the flip shows, for a screen of `screenPixels`; afterwards the screen holds it.
     Present flip(long long screenPixels);
     // The parts a frame drawn over the frame shown last changed, until the next restore.
-    const std::vector<PixelArea>& changedAreas() const { return changed.areas(); }
+    const std::vector<Rect>& changedAreas() const { return changed.areas(); }
 
 private:
     bool doubleBuffered;

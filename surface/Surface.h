@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mosaic/Color.h"
+#include "canvas/Canvas.h"
 
 // The drawing interface through which the rest of the program reaches the screen.
 // The order of the operations is the order of their slots in the virtual table.

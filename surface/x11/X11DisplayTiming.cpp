@@ -16,13 +16,13 @@ int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 // The rate of the CRTC that shows most of the area, asked on a connection of its own: RandR's
 // CRTCs carry the modes, and a monitor of the group is one CRTC or a part of one.
-double crtcRefreshHz(Display* display, ScreenArea area)
+double crtcRefreshHz(Display* display, Rect area)
 {
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (resources == nullptr) {
         return 0;
     }
-    std::vector<ScreenArea> shown;
+    std::vector<Rect> shown;
     std::vector<double> rates;
     for (int index = 0; index < resources->ncrtc; ++index) {
         XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[index]);
@@ -32,7 +32,8 @@ double crtcRefreshHz(Display* display, ScreenArea area)
         for (int mode = 0; crtc->mode != None && mode < resources->nmode; ++mode) {
             const XRRModeInfo& info = resources->modes[mode];
             if (info.id == crtc->mode) {
-                shown.push_back({crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)});
+                shown.push_back({crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
+                                 crtc->y + static_cast<int>(crtc->height)});
                 rates.push_back(modeRefreshHz(info.dotClock, info.hTotal, info.vTotal,
                                               (info.modeFlags & RR_Interlace) != 0,
                                               (info.modeFlags & RR_DoubleScan) != 0));
@@ -46,17 +47,17 @@ double crtcRefreshHz(Display* display, ScreenArea area)
 }
 
 // Where SDL's window lies on the screen; the screen's corner when SDL does not say.
-ScreenArea windowArea(Display* display, const SDL_Surface& screen)
+Rect windowArea(Display* display, const SDL_Surface& screen)
 {
-    ScreenArea area{0, 0, screen.w, screen.h};
+    int x = 0;
+    int y = 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11 && info.info.x11.window != None) {
         Window child = None;
-        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &area.x, &area.y,
-                              &child);
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     }
-    return area;
+    return {x, y, x + screen.w, y + screen.h};
 }
 
 class LinuxDisplayTiming final : public DisplayTiming {

@@ -9,8 +9,17 @@ namespace {
 TEST(DisplayCheck, TheSaverSaysWhyTheDisplayCannotShowIt)
 {
     const std::string wayland = "the display wayland-1 named by WAYLAND_DISPLAY";
-    const DisplayLook x11 = {":5", "", true};
-    const DisplayLook compositor = {"", "wayland-1", false, true, true, true};
+    // Displays named, none looked at yet.
+    const auto named = [](const char* x11, const char* wayland) {
+        DisplayLook look;
+        look.x11 = x11;
+        look.wayland = wayland;
+        return look;
+    };
+    DisplayLook x11 = named(":5", "");
+    x11.x11Opens = true;
+    DisplayLook compositor = named("", "wayland-1");
+    compositor.waylandOpens = compositor.waylandSeat = compositor.waylandOutput = true;
     DisplayLook seatless = compositor;
     seatless.waylandSeat = false;
     DisplayLook outputless = compositor;
@@ -29,9 +38,9 @@ TEST(DisplayCheck, TheSaverSaysWhyTheDisplayCannotShowIt)
         std::string problem;
     };
     const Case cases[] = {
-        {"none named: the runtime's own choice", {}, ""},
+        {"none named: the runtime's own choice", named("", ""), ""},
         {"an X display that opens", x11, ""},
-        {"an X display out of reach", {":69"}, "cannot open the display :69 named by DISPLAY"},
+        {"an X display out of reach", named(":69", ""), "cannot open the display :69 named by DISPLAY"},
         {"a Wayland display out of reach",
          {"", "nowhere-69"},
          "cannot open the display nowhere-69 named by WAYLAND_DISPLAY"},

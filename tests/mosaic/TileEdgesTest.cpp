@@ -50,11 +50,11 @@ TileEdges edgesOf(const Mosaic& m)
 // The rectangles the edges carried in single precision give on their own: each tile from its
 // carried corner to its carried corner plus its size, which can leave a pixel uncovered between
 // two tiles or before the screen's edge, or give it to two.
-std::vector<TileRect> carriedRects(const Mosaic& m)
+std::vector<Rect> carriedRects(const Mosaic& m)
 {
     const float width = cellSize(m.width, m.cols);
     const float height = cellSize(m.height, m.rows);
-    std::vector<TileRect> rects;
+    std::vector<Rect> rects;
     float carriedY = -height;
     for (int row = 0; row < m.rows; ++row) {
         const double y = static_cast<double>(carriedY) + height;
@@ -74,11 +74,11 @@ std::vector<TileRect> carriedRects(const Mosaic& m)
 
 // Which tile each pixel shows when the rectangles are painted in order: the last that covers it,
 // -1 for none.
-std::vector<int> owners(const Mosaic& m, const std::vector<TileRect>& rects)
+std::vector<int> owners(const Mosaic& m, const std::vector<Rect>& rects)
 {
     std::vector<int> owner(static_cast<std::size_t>(m.width) * m.height, -1);
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        const TileRect& r = rects[i];
+        const Rect& r = rects[i];
         for (int y = std::max(r.y1, 0); y < std::min(r.y2, m.height); ++y) {
             for (int x = std::max(r.x1, 0); x < std::min(r.x2, m.width); ++x) {
                 owner[static_cast<std::size_t>(y) * m.width + x] = static_cast<int>(i);
@@ -95,7 +95,7 @@ TEST(TileEdges, EveryPixelBelongsToExactlyOneTile)
         std::vector<int> covers(static_cast<std::size_t>(m.width) * m.height, 0);
         for (int row = 0; row < m.rows; ++row) {
             for (int col = 0; col < m.cols; ++col) {
-                const TileRect r = edges.rectOf(row, col);
+                const Rect r = edges.rectOf(row, col);
                 ASSERT_TRUE(r.x1 <= r.x2 && r.y1 <= r.y2 && r.x1 >= 0 && r.y1 >= 0 && r.x2 <= m.width &&
                             r.y2 <= m.height)
                     << nameOf(m) << ", tile " << row << "," << col;
@@ -119,7 +119,7 @@ TEST(TileEdges, APixelTheCarriedEdgesGaveATileShowsItStill)
     int gapsClosed = 0;
     for (const Mosaic& m : mosaics()) {
         const TileEdges edges = edgesOf(m);
-        std::vector<TileRect> rects;
+        std::vector<Rect> rects;
         for (int row = 0; row < m.rows; ++row) {
             for (int col = 0; col < m.cols; ++col) {
                 rects.push_back(edges.rectOf(row, col));
@@ -150,7 +150,7 @@ TEST(TileEdges, TheWholeMosaicsDrawingPutsEachTileThere)
         for (int row = 0; row < m.rows; ++row) {
             for (int col = 0; col < m.cols; ++col) {
                 const RecordingSurface::Rect& drawn = layout.rects[static_cast<std::size_t>(row) * m.cols + col];
-                ASSERT_EQ(edges.rectOf(row, col), (TileRect{drawn.x1, drawn.y1, drawn.x2, drawn.y2}))
+                ASSERT_EQ(edges.rectOf(row, col), (Rect{drawn.x1, drawn.y1, drawn.x2, drawn.y2}))
                     << nameOf(m) << ", tile " << row << "," << col;
             }
         }
@@ -170,14 +170,14 @@ TEST(TileEdges, TilesNarrowerThanTheRoundingStartWhereTheEdgeStopped)
     for (const int col : {cols / 2, cols / 2 + 1, cols - 2}) {
         EXPECT_EQ(edges.left(col), stopped) << col;
     }
-    EXPECT_EQ(edges.rectOf(1, cols - 1), (TileRect{stopped, 24, 64, 48}));
+    EXPECT_EQ(edges.rectOf(1, cols - 1), (Rect{stopped, 24, 64, 48}));
 
     const int rows = 1 << 30;
     const TileEdges tall(rows, 2, cellSize(64, 2), cellSize(48, rows), 64, 48);
     const int top = tall.top(rows - 1, 1);
     EXPECT_GT(top, 0);
     EXPECT_LT(top, 48);
-    EXPECT_EQ(tall.rectOf(rows - 1, 1), (TileRect{32, top, 64, 48}));
+    EXPECT_EQ(tall.rectOf(rows - 1, 1), (Rect{32, top, 64, 48}));
 }
 
 TEST(TileEdges, HowManyRecolouredTilesAFrameDrawsAlone)

@@ -116,21 +116,21 @@ TEST(FramePace, AModesRateComesFromItsTimings)
 
 TEST(FramePace, AWindowKeepsThePaceOfTheMonitorThatShowsMostOfIt)
 {
-    const ScreenArea monitors[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {0, 0, 1920, 1080}};
+    const Rect monitors[] = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}, {0, 0, 1920, 1080}};
     struct Case {
         const char* name;
-        ScreenArea window;
+        Rect window;
         int count;
         int monitor;
     };
     const Case cases[] = {
         {"full screen on the first", {0, 0, 1920, 1080}, 2, 0},
-        {"a cover over the second", {1920, 0, 1280, 1024}, 2, 1},
-        {"a part of the second", {2000, 100, 300, 200}, 2, 1},
-        {"more on the second than on the first", {1800, 0, 400, 400}, 2, 1},
-        {"more on the first than on the second", {1700, 0, 400, 400}, 2, 0},
+        {"a cover over the second", {1920, 0, 3200, 1024}, 2, 1},
+        {"a part of the second", {2000, 100, 2300, 300}, 2, 1},
+        {"more on the second than on the first", {1800, 0, 2200, 400}, 2, 1},
+        {"more on the first than on the second", {1700, 0, 2100, 400}, 2, 0},
         {"cloned monitors: the first of them", {0, 0, 1920, 1080}, 3, 0},
-        {"outside every monitor: the first", {5000, 5000, 10, 10}, 2, 0},
+        {"outside every monitor: the first", {5000, 5000, 5010, 5010}, 2, 0},
         {"no monitor", {0, 0, 1024, 768}, 0, -1},
     };
     for (const Case& c : cases) {

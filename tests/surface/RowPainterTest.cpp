@@ -21,7 +21,7 @@ constexpr std::uint8_t untouched = 0xA5;
 class PaintedBeside {
     int bytesPerPixel;
     int pitch;
-    PixelArea clip{0, 0, width, height};
+    Rect clip{0, 0, width, height};
 
 public:
     explicit PaintedBeside(int bytesPerPixel)
@@ -30,14 +30,14 @@ public:
     {
     }
 
-    void fill(PixelArea area, std::uint32_t value)
+    void fill(Rect area, std::uint32_t value)
     {
         if (painter.full()) {
             paint();
         }
         painter.fill(area, clip, value);
-        const PixelArea within{std::max(area.left, clip.left), std::max(area.top, clip.top),
-                               std::min(area.right, clip.right), std::min(area.bottom, clip.bottom)};
+        const Rect within{std::max(area.x1, clip.x1), std::max(area.y1, clip.y1), std::min(area.x2, clip.x2),
+                          std::min(area.y2, clip.y2)};
         fillReference(within, value);
     }
 
@@ -83,10 +83,10 @@ private:
 
     PixelView view(std::vector<std::uint8_t>& memory) const { return {memory.data(), pitch, bytesPerPixel, clip}; }
 
-    void fillReference(const PixelArea& area, std::uint32_t value)
+    void fillReference(const Rect& area, std::uint32_t value)
     {
-        for (int y = area.top; y < area.bottom; ++y) {
-            for (int x = area.left; x < area.right; ++x) {
+        for (int y = area.y1; y < area.y2; ++y) {
+            for (int x = area.x1; x < area.x2; ++x) {
                 storePixel(&reference[static_cast<std::size_t>(y * pitch + x * bytesPerPixel)], bytesPerPixel, value);
             }
         }
@@ -108,15 +108,15 @@ TEST_P(RowPainterDepth, PaintsWhatFillingInCallOrderLeaves)
 // area narrower than the tiles, whose rows cannot be copies of the row above.
 TEST_P(RowPainterDepth, FramesOfTilesUnderAClearAreFilledAsIfOneByOne)
 {
-    for (const PixelArea clip : {PixelArea{0, 0, width, height}, PixelArea{8, 4, 50, 30}}) {
+    for (const Rect clip : {Rect{0, 0, width, height}, Rect{8, 4, 50, 30}}) {
         PaintedBeside check(GetParam());
-        check.clipTo(clip.left, clip.top, clip.right, clip.bottom);
+        check.clipTo(clip.x1, clip.y1, clip.x2, clip.y2);
         for (int frame = 0; frame < 3; ++frame) {
             check.clear();
             forEachTileOfAFrame(width, height, [&](int row, int col, int x1, int y1, int x2, int y2) {
                 check.fill({x1, y1, x2, y2}, static_cast<std::uint32_t>(frame * 70 + row * 9 + col + 1));
             });
-            EXPECT_EQ(check.firstDifferentRow(), -1) << "frame " << frame << ", clip left " << clip.left;
+            EXPECT_EQ(check.firstDifferentRow(), -1) << "frame " << frame << ", clip left " << clip.x1;
         }
     }
 }

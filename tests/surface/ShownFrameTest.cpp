@@ -9,8 +9,8 @@
 namespace {
 
 constexpr long long screenPixels = 1920LL * 1080;
-const PixelArea tile = {30, 22, 60, 45};
-const PixelArea otherTile = {600, 450, 630, 473};
+const Rect tile = {30, 22, 60, 45};
+const Rect otherTile = {600, 450, 630, 473};
 
 // One frame after a first one that was shown whole, on a screen of 1920 x 1080.
 struct Frame {
@@ -19,7 +19,7 @@ struct Frame {
     bool partsShownInTime = true;
     bool onlyAClearPending = true;
     bool paletteUnchanged = true;
-    std::vector<PixelArea> fills = {};
+    std::vector<Rect> fills = {};
     bool drawnAnywhere = false;
     bool exposed = false;
     bool restored = true;
@@ -75,7 +75,7 @@ TEST_P(ShownFrameStep, ShowsWhatTheFrameChangedOrTheWhole)
 
     EXPECT_EQ(shown.restore(frame.onlyAClearPending, frame.paletteUnchanged), frame.restored);
     EXPECT_EQ(shown.overShownFrame(), frame.restored);
-    for (const PixelArea& area : frame.fills) {
+    for (const Rect& area : frame.fills) {
         shown.filled(area);
     }
     if (frame.drawnAnywhere) {
@@ -101,14 +101,14 @@ TEST_P(ShownFrameStep, ShowsWhatTheFrameChangedOrTheWhole)
 // order they come in; other tiles are kept apart; past the limit the change is the whole screen.
 TEST(ChangedArea, KeepsEachTileOnceAndPastTheLimitTheWholeScreen)
 {
-    const PixelArea top = {30, 22, 60, 23};
-    const PixelArea left = {30, 22, 31, 45};
-    const PixelArea right = {59, 22, 60, 45};
-    const PixelArea bottom = {30, 44, 60, 45};
+    const Rect top = {30, 22, 60, 23};
+    const Rect left = {30, 22, 31, 45};
+    const Rect right = {59, 22, 60, 45};
+    const Rect bottom = {30, 44, 60, 45};
     struct Case {
         const char* name;
-        std::vector<PixelArea> added;
-        std::vector<PixelArea> kept;
+        std::vector<Rect> added;
+        std::vector<Rect> kept;
     };
     const Case cases[] = {
         {"a tile alone", {tile}, {tile}},
@@ -119,7 +119,7 @@ TEST(ChangedArea, KeepsEachTileOnceAndPastTheLimitTheWholeScreen)
     };
     for (const Case& c : cases) {
         ChangedArea area(8);
-        for (const PixelArea& added : c.added) {
+        for (const Rect& added : c.added) {
             area.add(added);
         }
         EXPECT_EQ(area.areas(), c.kept) << c.name;
