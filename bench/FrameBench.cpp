@@ -156,7 +156,7 @@ void ownWork(benchmark::State& state, Case c)
     for (auto _ : state) {
         mosaic.recolour();
         mosaic.grid.drawOn(mosaic.surface);
-        mosaic.surface.paintPending();
+        mosaic.surface.paintHeldBack();
         mosaic.surface.clear();
     }
     report(state, c, std::chrono::duration<double>(Clock::now() - start).count(), state.iterations());

@@ -135,9 +135,9 @@ int runOnMonitor(const std::string& read, const MonitorShare& share, const std::
 // Sets the runtime's settings of a place on this process, as a leader sets them on a saver it
 // starts, for as long as the object lives; then gives each variable back its value from before,
 // so that a leader this process becomes still tells the user's settings from its own.
-class RuntimeSettings {
+class PlaceSettings {
 public:
-    explicit RuntimeSettings(const std::vector<handover::Setting>& settings)
+    explicit PlaceSettings(const std::vector<handover::Setting>& settings)
     {
         for (const auto& [name, value] : settings) {
             const char* before = std::getenv(name.c_str());
@@ -145,7 +145,7 @@ public:
             setEnvironment(name, value, Overwrite::Yes);
         }
     }
-    ~RuntimeSettings()
+    ~PlaceSettings()
     {
         for (const auto& [name, before] : kept) {
             if (before) {
@@ -155,8 +155,8 @@ public:
             }
         }
     }
-    RuntimeSettings(const RuntimeSettings&) = delete;
-    RuntimeSettings& operator=(const RuntimeSettings&) = delete;
+    PlaceSettings(const PlaceSettings&) = delete;
+    PlaceSettings& operator=(const PlaceSettings&) = delete;
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> kept;
@@ -182,7 +182,7 @@ bool runAloneUntilMoreMonitors(const std::string& read, Monitors& monitors,
     }
     bool handedOver = false;
     {
-        const RuntimeSettings runtime(place.environment);
+        const PlaceSettings runtime(place.environment);
         ScreenSaver saver(read, cover, MonitorShare{0, monitor, place.drawScale});
         if (picture) {
             saver.writePictureAfter(*picture);

@@ -70,13 +70,13 @@ void ColorGrid::forgetChanges()
 }
 
 // The tiles cover the screen without overlapping: a tile recoloured is painted alone.
-bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& giveUp)
+bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& stopRequested)
 {
     int tilesUntilLook = tilesBetweenLooks;
     for (const int index : changed) {
         if (--tilesUntilLook == 0) {
             tilesUntilLook = tilesBetweenLooks;
-            if (giveUp && giveUp()) {
+            if (stopRequested && stopRequested()) {
                 return false;
             }
         }
@@ -87,7 +87,7 @@ bool ColorGrid::drawChangedTiles(Surface& screen, const std::function<bool()>& g
 }
 
 // Row by row, each tile from the left edge of its own column to that of the next.
-bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
+bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& stopRequested)
 {
     const Color* cell = cells.data();
     int tilesUntilLook = tilesBetweenLooks;
@@ -96,7 +96,7 @@ bool ColorGrid::drawTiles(Surface& screen, const std::function<bool()>& giveUp)
             return false;
         }
         tilesUntilLook = tilesBetweenLooks;
-        return giveUp && giveUp();
+        return stopRequested && stopRequested();
     };
     for (int row = 0; row < rows; ++row) {
         if (givingUp()) {

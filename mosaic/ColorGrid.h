@@ -39,10 +39,10 @@ public:
     void drawPixels() { paintPixels(*surface); }
     // The same on `screen`, usually the mosaic's own surface reached as the type its creator
     // knows: when that type is final, the pixel path's putPixel is bound statically and can be
-    // inlined. A long tile path asks `giveUp` between every so many tiles and stops when it
+    // inlined. A long tile path asks `stopRequested` between every so many tiles and stops when it
     // answers true; returns whether every cell was drawn.
     template <typename Screen>
-    bool drawOn(Screen& screen, const std::function<bool()>& giveUp = {});
+    bool drawOn(Screen& screen, const std::function<bool()>& stopRequested = {});
 
     int getRows() const { return rows; }
     int getCols() const { return cols; }
@@ -54,8 +54,8 @@ public:
 
 private:
     bool onePixelPerTile() const { return cellHeight == 1.0f && cellWidth == 1.0f; }
-    bool drawTiles(Surface& screen, const std::function<bool()>& giveUp);
-    bool drawChangedTiles(Surface& screen, const std::function<bool()>& giveUp);
+    bool drawTiles(Surface& screen, const std::function<bool()>& stopRequested);
+    bool drawChangedTiles(Surface& screen, const std::function<bool()>& stopRequested);
     void forgetChanges();
     template <typename Screen>
     void paintPixels(Screen& screen);
@@ -81,15 +81,15 @@ private:
 };
 
 template <typename Screen>
-bool ColorGrid::drawOn(Screen& screen, const std::function<bool()>& giveUp)
+bool ColorGrid::drawOn(Screen& screen, const std::function<bool()>& stopRequested)
 {
     bool drawn = true;
     if (!manyChanged && screen.restoreShownFrame()) {
-        drawn = drawChangedTiles(screen, giveUp);
+        drawn = drawChangedTiles(screen, stopRequested);
     } else if (onePixelPerTile()) {
         paintPixels(screen);
     } else {
-        drawn = drawTiles(screen, giveUp);
+        drawn = drawTiles(screen, stopRequested);
     }
     forgetChanges();
     return drawn;

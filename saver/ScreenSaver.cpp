@@ -158,7 +158,7 @@ ScreenSaver::ScreenSaver(const std::string& configPath, const std::optional<Wind
       video(host ? &*host : nullptr), stopSignals(host ? StopSignals::OnStop::EndAtOnce : StopSignals::OnStop::Record),
       surface(openScreen(settings, host ? &*host : nullptr, share, video.runtimeSettings())),
       grid(std::make_unique<ColorGrid>(settings.rows, settings.cols, surface.get(), seedFor(share))),
-      openedAt(SDL_GetTicks()), stopCheck([this] { return stopWaiting(); })
+      openedAt(SDL_GetTicks())
 {
 }
 
@@ -234,7 +234,7 @@ void ScreenSaver::frame()
     if (host && !host->stillThere()) {
         StopSignals::endAtOnce();
     }
-    surface->flip(stopCheck);
+    surface->flip([this] { return stopRequested(); });
     if (picture && ++framesShown == picture->frame) {
         if (const WriteFailure failure = replaceFile(picture->path, surface->picture())) {
             std::fprintf(stderr, "mosaicDrift: cannot write %s: %s\n", picture->path.c_str(), failure.reason.c_str());
@@ -255,14 +255,14 @@ bool ScreenSaver::recolourAndDraw()
             grid->randomizeCell();
         }
         left -= stretch;
-        if (left > 0 && stopWaiting()) {
+        if (left > 0 && stopRequested()) {
             return false;
         }
     }
-    return grid->drawOn(*surface, stopCheck);
+    return grid->drawOn(*surface, [this] { return stopRequested(); });
 }
 
-bool ScreenSaver::stopWaiting()
+bool ScreenSaver::stopRequested()
 {
     if (stopSignals.requested()) {
         return true;

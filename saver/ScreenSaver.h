@@ -82,8 +82,8 @@ public:
 
 private:
     // Whether a stop request waits: a stop signal, or a stopping event in SDL's queue. A long
-    // draw and a long flip look at it now and then through stopCheck.
-    bool stopWaiting();
+    // draw and a long flip look at it now and then.
+    bool stopRequested();
     // False when the frame was given up for a stop request.
     bool recolourAndDraw();
     // Before the screen goes: what the display still owes a window that opened a moment ago.
@@ -111,5 +111,4 @@ private:
     long framesShown = 0;
     std::optional<handover::PictureRequest> picture;
     bool recolouring = true;
-    std::function<bool()> stopCheck;
 };

@@ -35,7 +35,7 @@ SdlSurface::SdlSurface(int width, int height, int bitsPerPixel, Mode mode, const
       shown((screen->flags & SDL_HWSURFACE) != 0 && (screen->flags & SDL_DOUBLEBUF) != 0,
             showsPartsInTime(presentationOf(*screen, runtime).runtime, timing ? timing->reportedRefreshHz() : 0))
 {
-    changedRects.reserve(ShownFrame::mostChangedAreas);
+    damageRects.reserve(ShownFrame::mostDamageRects);
 }
 
 std::string videoDriver()
@@ -105,10 +105,10 @@ SdlSurface::~SdlSurface() { SDL_FreeSurface(screen); }
 
 void SdlSurface::flip() { flip({}); }
 
-void SdlSurface::flip(const std::function<bool()>& stopWaiting)
+void SdlSurface::flip(const std::function<bool()>& stopRequested)
 {
-    paintPending();
-    keepPace(present(), stopWaiting);
+    paintHeldBack();
+    keepPace(present(), stopRequested);
 }
 
 Present SdlSurface::present()
@@ -116,13 +116,13 @@ Present SdlSurface::present()
     const Present present = shown.flip(static_cast<long long>(screen->w) * screen->h);
     if (present == Present::Whole) {
         SDL_Flip(screen);
-    } else if (present == Present::Changed) {
-        changedRects.clear();
-        for (const Rect& area : shown.changedAreas()) {
-            changedRects.push_back({static_cast<Sint16>(area.x1), static_cast<Sint16>(area.y1),
-                                    static_cast<Uint16>(area.x2 - area.x1), static_cast<Uint16>(area.y2 - area.y1)});
+    } else if (present == Present::Damage) {
+        damageRects.clear();
+        for (const Rect& area : shown.damage()) {
+            damageRects.push_back({static_cast<Sint16>(area.x1), static_cast<Sint16>(area.y1),
+                                   static_cast<Uint16>(area.x2 - area.x1), static_cast<Uint16>(area.y2 - area.y1)});
         }
-        SDL_UpdateRects(screen, static_cast<int>(changedRects.size()), changedRects.data());
+        SDL_UpdateRects(screen, static_cast<int>(damageRects.size()), damageRects.data());
     }
     if (format.hasPalette()) {
         const SDL_Palette& palette = *screen->format->palette;
@@ -144,9 +144,9 @@ bool SdlSurface::paletteUnchanged()
 
 bool SdlSurface::restoreShownFrame()
 {
-    const bool restored = shown.restore(holdsBack() && painter.onlyAClearHeld(), paletteUnchanged());
+    const bool restored = shown.restore(holdsDrawingBack() && heldBack.onlyAClearHeld(), paletteUnchanged());
     if (restored) {
-        painter.forget();
+        heldBack.forget();
     }
     return restored;
 }
@@ -155,7 +155,7 @@ std::string SdlSurface::picture()
 {
     lock();
     std::string rgb;
-    if (pixelsOpen) {
+    if (pixelsLocked) {
         const int bytesPerPixel = format.bytesPerPixel();
         rgb.reserve(static_cast<std::size_t>(screen->w) * static_cast<std::size_t>(screen->h) * 3);
         for (int y = 0; y < screen->h; ++y) {
@@ -178,7 +178,7 @@ std::string SdlSurface::picture()
 
 // A refresh is one wait; a display that is off is waited for step by step, with a look for a stop
 // request after each.
-void SdlSurface::keepPace(Present presented, const std::function<bool()>& stopWaiting)
+void SdlSurface::keepPace(Present presented, const std::function<bool()>& stopRequested)
 {
     while (timing) {
         const FlipWait wait = flipWait(pace, timing->power(), presented, refresh, RefreshClock::Clock::now());
@@ -186,7 +186,7 @@ void SdlSurface::keepPace(Present presented, const std::function<bool()>& stopWa
             return;
         }
         timing->sleepUntil(wait.until, wait.kind);
-        if (wait.kind == FlipWait::Kind::Refresh || (stopWaiting && stopWaiting())) {
+        if (wait.kind == FlipWait::Kind::Refresh || (stopRequested && stopRequested())) {
             return;
         }
     }
@@ -195,11 +195,11 @@ void SdlSurface::keepPace(Present presented, const std::function<bool()>& stopWa
 void SdlSurface::clear()
 {
     shown.drawnAnywhere();
-    if (holdsBack()) {
-        painter.clear(view());
+    if (holdsDrawingBack()) {
+        heldBack.clear(view());
         return;
     }
-    paintPending();
+    paintHeldBack();
     SDL_FillRect(screen, nullptr, 0);
 }
 
@@ -210,11 +210,11 @@ int SdlSurface::getWidth() { return screen->w; }
 void SdlSurface::lock()
 {
     shown.drawnAnywhere();
-    paintPending();
-    pixelsOpen = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 && screen->pixels != nullptr : true;
-    const bool inline4Bytes = pixelsOpen && !format.hasPalette() && format.bytesPerPixel() == 4;
-    openPixels = inline4Bytes ? static_cast<Uint8*>(screen->pixels) : nullptr;
-    openPitch = screen->pitch;
+    paintHeldBack();
+    pixelsLocked = SDL_MUSTLOCK(screen) ? SDL_LockSurface(screen) == 0 && screen->pixels != nullptr : true;
+    const bool inline4Bytes = pixelsLocked && !format.hasPalette() && format.bytesPerPixel() == 4;
+    lockedPixels = inline4Bytes ? static_cast<Uint8*>(screen->pixels) : nullptr;
+    lockedPitch = screen->pitch;
 }
 
 void SdlSurface::unlock()
@@ -222,13 +222,13 @@ void SdlSurface::unlock()
     if (SDL_MUSTLOCK(screen)) {
         SDL_UnlockSurface(screen);
     }
-    pixelsOpen = false;
-    openPixels = nullptr;
+    pixelsLocked = false;
+    lockedPixels = nullptr;
 }
 
 // Held back only while the pixels are not open to putPixel, so that nothing is ever pending
 // between lock() and unlock().
-bool SdlSurface::holdsBack() const { return !pixelsOpen && !SDL_MUSTLOCK(screen); }
+bool SdlSurface::holdsDrawingBack() const { return !pixelsLocked && !SDL_MUSTLOCK(screen); }
 
 PixelView SdlSurface::view() const
 {
@@ -241,11 +241,11 @@ PixelView SdlSurface::view() const
 void SdlSurface::putPixelSlowly(int x, int y, const Color& colour)
 {
     shown.drawnAnywhere();
-    if (!pixelsOpen) {
+    if (!pixelsLocked) {
         if (SDL_MUSTLOCK(screen)) {
             return;
         }
-        paintPending();
+        paintHeldBack();
     }
     const int bytesPerPixel = format.bytesPerPixel();
     Uint8* at = static_cast<Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(y) * screen->pitch +
@@ -274,30 +274,30 @@ void SdlSurface::fillRect(int x1, int y1, int x2, int y2, const Color& colour)
     const Uint32 value = format.map(colour);
     shown.filled(areaOf(rect).within(areaOf(screen->clip_rect)));
     // The few tiles of a frame drawn over the frame shown last gain nothing from painting by rows.
-    if (holdsBack() && !shown.overShownFrame()) {
-        if (painter.full()) {
-            paintPending();
+    if (holdsDrawingBack() && !shown.overShownFrame()) {
+        if (heldBack.full()) {
+            paintHeldBack();
         }
-        painter.fill(areaOf(rect), areaOf(screen->clip_rect), value);
+        heldBack.fill(areaOf(rect), areaOf(screen->clip_rect), value);
         return;
     }
-    paintPending();
+    paintHeldBack();
     SDL_FillRect(screen, &rect, value);
 }
 
 // Only a test that changes the screen's flags meets a screen needing a lock here.
-void SdlSurface::paintPending()
+void SdlSurface::paintHeldBack()
 {
-    if (!painter.pending()) {
+    if (!heldBack.pending()) {
         return;
     }
     const bool mustLock = SDL_MUSTLOCK(screen);
     if (!mustLock || SDL_LockSurface(screen) == 0) {
-        painter.paint(view());
+        heldBack.paint(view());
         if (mustLock) {
             SDL_UnlockSurface(screen);
         }
     } else {
-        painter.forget();
+        heldBack.forget();
     }
 }

@@ -23,7 +23,7 @@ std::string videoDriver();
 // The Surface on SDL's video surface: sets and checks the mode, locks, flips and talks to SDL.
 // Colours become pixel values through a PixelFormat; on a screen that needs no lock, fills and
 // clears are held by a RowPainter and painted when the picture is next needed (flip, lock,
-// putPixel or paintPending), exactly as the calls in their order would have left the pixels.
+// putPixel or paintHeldBack), exactly as the calls in their order would have left the pixels.
 // flip presents at the display's pace, as a double-buffered hardware flip does (see FramePace),
 // and shows only what a frame drawn over the frame shown last changed (see ShownFrame).
 class SdlSurface final : public Surface {
@@ -42,10 +42,10 @@ public:
     SdlSurface& operator=(const SdlSurface&) = delete;
 
     void flip() override;
-    // The same, looking at `stopWaiting` now and then while the display is off and the flip waits
+    // The same, looking at `stopRequested` now and then while the display is off and the flip waits
     // for it, and returning when it answers true; without it, the flip waits until the display is
     // back.
-    void flip(const std::function<bool()>& stopWaiting);
+    void flip(const std::function<bool()>& stopRequested);
     void clear() override;
     int getHeight() override;
     int getWidth() override;
@@ -67,7 +67,7 @@ public:
     void exposed() { shown.exposed(); }
     // Paints what fillRect and clear hold back. For a reader of the screen's memory; the
     // operations above that need the pixels do it themselves.
-    void paintPending();
+    void paintHeldBack();
 
     // Why a screen that SDL handed back cannot be drawn on without writing outside it, or empty
     // when it can: it needs pixels, 1 to 4 bytes a pixel, and rows that hold its width.
@@ -83,11 +83,11 @@ private:
     // Shows what the frame changed, as ShownFrame decides.
     Present present();
     // Returns once the display may show the next frame, or a stop request waits.
-    void keepPace(Present presented, const std::function<bool()>& stopWaiting);
+    void keepPace(Present presented, const std::function<bool()>& stopRequested);
     bool paletteUnchanged();
     // Prints "Can't set video mode: " and the reason, and ends the process with status 1.
     [[noreturn]] static void failMode(const std::string& reason, SDL_Surface* screen);
-    bool holdsBack() const;
+    bool holdsDrawingBack() const;
     PixelView view() const;
     // Out of line, to keep the inlined putPixel short: pixels of 1 to 3 bytes, screens with a
     // palette, and putPixel outside lock() and unlock().
@@ -95,15 +95,15 @@ private:
 
     SDL_Surface* screen;
     PixelFormat format;
-    RowPainter painter;
+    RowPainter heldBack;
     // Set between lock() and unlock() when the screen is locked or needs no lock. Pixels are
     // never written to a screen that needs a lock it does not hold.
-    bool pixelsOpen = false;
+    bool pixelsLocked = false;
     // Between lock() and unlock() on a screen of four bytes a pixel without a palette, the
     // common case: where the pixels are, which SDL keeps in place while they are open. putPixel
     // then writes inline, with one test a pixel.
-    Uint8* openPixels = nullptr;
-    std::ptrdiff_t openPitch = 0;
+    Uint8* lockedPixels = nullptr;
+    std::ptrdiff_t lockedPitch = 0;
 
     Pacing pace;
     // Where the surface keeps the pace or the display can be off: the display's rate and power.
@@ -113,7 +113,7 @@ private:
     ShownFrame shown;
     // What flip hands SDL_UpdateRects, kept from frame to frame; and the palette of an 8-bit
     // screen as it was at the frame shown last.
-    std::vector<SDL_Rect> changedRects;
+    std::vector<SDL_Rect> damageRects;
     std::vector<SDL_Color> paletteShown;
 };
 
@@ -121,11 +121,11 @@ private:
 // path calls it once for every pixel of the screen.
 inline void SdlSurface::putPixel(int x, int y, const Color& colour)
 {
-    if (openPixels == nullptr) [[unlikely]] {
+    if (lockedPixels == nullptr) [[unlikely]] {
         putPixelSlowly(x, y, colour);
         return;
     }
     const Uint32 value = format.mapDirect(colour);
-    std::memcpy(openPixels + static_cast<std::ptrdiff_t>(y) * openPitch + static_cast<std::ptrdiff_t>(x) * 4, &value,
-                4);
+    std::memcpy(lockedPixels + static_cast<std::ptrdiff_t>(y) * lockedPitch + static_cast<std::ptrdiff_t>(x) * 4,
+                &value, 4);
 }

@@ -1,8 +1,8 @@
 #include "surface/ShownFrame.h"
 
-ChangedArea::ChangedArea(std::size_t limit) : limit(limit) { kept.reserve(limit); }
+Damage::Damage(std::size_t limit) : limit(limit) { kept.reserve(limit); }
 
-void ChangedArea::add(const Rect& area)
+void Damage::add(const Rect& area)
 {
     if (whole || area.x1 >= area.x2 || area.y1 >= area.y2) {
         return;
@@ -20,13 +20,13 @@ void ChangedArea::add(const Rect& area)
     kept.push_back(area);
 }
 
-void ChangedArea::addWholeScreen()
+void Damage::addWholeScreen()
 {
     whole = true;
     kept.clear();
 }
 
-long long ChangedArea::pixels() const
+long long Damage::pixels() const
 {
     long long sum = 0;
     for (const Rect& area : kept) {
@@ -35,46 +35,46 @@ long long ChangedArea::pixels() const
     return sum;
 }
 
-void ChangedArea::clear()
+void Damage::clear()
 {
     kept.clear();
     whole = false;
 }
 
 ShownFrame::ShownFrame(bool doubleBuffered, bool partsShownInTime)
-    : doubleBuffered(doubleBuffered), partsShownInTime(partsShownInTime), changed(mostChangedAreas)
+    : doubleBuffered(doubleBuffered), partsShownInTime(partsShownInTime), damaged(mostDamageRects)
 {
 }
 
 bool ShownFrame::restore(bool onlyAClearPending, bool paletteUnchanged)
 {
     overShown = holdsShown && onlyAClearPending && paletteUnchanged;
-    changed.clear();
+    damaged.clear();
     return overShown;
 }
 
 void ShownFrame::filled(const Rect& area)
 {
     if (overShown) {
-        changed.add(area);
+        damaged.add(area);
     }
 }
 
 void ShownFrame::drawnAnywhere()
 {
     if (overShown) {
-        changed.addWholeScreen();
+        damaged.addWholeScreen();
     }
 }
 
 Present ShownFrame::flip(long long screenPixels)
 {
     Present present = Present::Whole;
-    if (overShown && !exposedSince && !changed.wholeScreen()) {
-        if (changed.areas().empty()) {
+    if (overShown && !exposedSince && !damaged.wholeScreen()) {
+        if (damaged.areas().empty()) {
             present = Present::Nothing;
-        } else if (partsShownInTime && changed.pixels() * 2 < screenPixels) {
-            present = Present::Changed;
+        } else if (partsShownInTime && damaged.pixels() * 2 < screenPixels) {
+            present = Present::Damage;
         }
     }
     holdsShown = !doubleBuffered;

@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <vector>
 
-// The parts of the screen a frame has changed, as the rectangles filled, each dropped when it lies
-// inside the one kept before it, and those kept before it dropped when they lie inside it: a tile
-// painted with the edges its neighbours put on it is one rectangle. Past `limit` rectangles the
-// change counts as the whole screen.
-class ChangedArea {
+// A frame's damage, the parts of the screen it has changed, as the rectangles filled, each dropped
+// when it lies inside the one kept before it, and those kept before it dropped when they lie
+// inside it. Past `limit` rectangles the damage counts as the whole screen.
+class Damage {
 public:
-    explicit ChangedArea(std::size_t limit);
+    explicit Damage(std::size_t limit);
 
     void add(const Rect& area);
     void addWholeScreen();
@@ -26,24 +25,24 @@ private:
     bool whole = false;
 };
 
-// What a flip shows: the whole screen, only the parts a frame drawn over the frame shown last
-// changed, or nothing.
-enum class Present { Whole, Changed, Nothing };
+// What a flip shows: the whole screen, only the damage of a frame drawn over the frame shown last
+// (the parts it changed), or nothing.
+enum class Present { Whole, Damage, Nothing };
 
 // What the surface remembers of the screen from one frame to the next, so that a frame costs what
 // it changed rather than the screen's size, while the display shows exactly the frames that
 // drawing everything would: the screen holds the frame shown last after every flip, unless the
 // flip swaps buffers (a hardware double buffer), so a clear that the next draw covers can be taken
-// back and the flip can show only what changed. The whole frame is drawn and shown whenever the
+// back and the flip can show only what damaged. The whole frame is drawn and shown whenever the
 // screen may not hold the frame shown last: at the first frame, with a double buffer, when the
-// clear was painted already or the palette has changed; and shown whole when the window was
+// clear was painted already or the palette has damaged; and shown whole when the window was
 // exposed again, where that costs less than the parts (half the screen or more), or where the
 // runtime would show the parts later than the next refresh.
 class ShownFrame {
 public:
     // The most rectangles a flip shows one by one; a frame that changed more shows the whole
     // screen.
-    static constexpr std::size_t mostChangedAreas = 4096;
+    static constexpr std::size_t mostDamageRects = 4096;
 
     ShownFrame(bool doubleBuffered, bool partsShownInTime);
 
@@ -60,7 +59,7 @@ public:
     // What the flip shows, for a screen of `screenPixels`; afterwards the screen holds it.
     Present flip(long long screenPixels);
     // The parts a frame drawn over the frame shown last changed, until the next restore.
-    const std::vector<Rect>& changedAreas() const { return changed.areas(); }
+    const std::vector<Rect>& damage() const { return damaged.areas(); }
 
 private:
     bool doubleBuffered;
@@ -68,5 +67,5 @@ private:
     bool holdsShown = false;
     bool overShown = false;
     bool exposedSince = false;
-    ChangedArea changed;
+    Damage damaged;
 };

@@ -24,7 +24,7 @@ SdlScreen::~SdlScreen()
 
 Uint32 SdlScreen::pixelAt(int x, int y) const
 {
-    drawing->paintPending();
+    drawing->paintHeldBack();
     return memoryAt(x, y);
 }
 

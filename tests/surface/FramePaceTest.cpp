@@ -183,7 +183,7 @@ TEST(FramePace, WhatAFlipWaitsFor)
         {"the surface keeps the pace", Pacing::ByRefresh, DisplayPower::On, Present::Whole, nextRefresh},
         {"a dimmed display still shows", Pacing::ByRefresh, DisplayPower::Dimmed, Present::Whole, nextRefresh},
         {"the runtime keeps it", Pacing::ByRuntime, DisplayPower::On, Present::Whole, none},
-        {"the runtime shows the parts later, if at all", Pacing::ByRuntime, DisplayPower::On, Present::Changed,
+        {"the runtime shows the parts later, if at all", Pacing::ByRuntime, DisplayPower::On, Present::Damage,
          nextRefresh},
         {"nothing shown: nothing waits for the display but the surface", Pacing::ByRuntime, DisplayPower::On,
          Present::Nothing, nextRefresh},

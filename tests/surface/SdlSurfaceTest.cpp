@@ -279,7 +279,7 @@ public:
             surface.unlock();
             break;
         default:
-            surface.paintPending();
+            surface.paintHeldBack();
             break;
         }
     }
@@ -287,7 +287,7 @@ public:
     // The first row whose bytes differ from the reference once painted, or -1.
     int firstDifferentRow()
     {
-        screen.surface().paintPending();
+        screen.surface().paintHeldBack();
         const SDL_Surface* s = screen.screen();
         const int rowBytes = s->w * s->format->BytesPerPixel;
         for (int y = 0; y < s->h; ++y) {

@@ -23,7 +23,7 @@ struct Frame {
     bool drawnAnywhere = false;
     bool exposed = false;
     bool restored = true;
-    Present present = Present::Changed;
+    Present present = Present::Damage;
 };
 
 void PrintTo(const Frame& frame, std::ostream* out) { *out << frame.name; }
@@ -85,21 +85,21 @@ TEST_P(ShownFrameStep, ShowsWhatTheFrameChangedOrTheWhole)
         shown.exposed();
     }
     EXPECT_EQ(shown.flip(screenPixels), frame.present);
-    if (frame.present == Present::Changed) {
-        EXPECT_EQ(shown.changedAreas(), frame.fills);
+    if (frame.present == Present::Damage) {
+        EXPECT_EQ(shown.damage(), frame.fills);
     }
     // Whatever this flip showed, the screen holds it: the next frame may go over it, unless the
     // flip swapped buffers. An exposure is shown once.
     EXPECT_EQ(shown.restore(true, true), !frame.doubleBuffered);
     shown.filled(tile);
     EXPECT_EQ(shown.flip(screenPixels), frame.doubleBuffered     ? Present::Whole
-                                        : frame.partsShownInTime ? Present::Changed
+                                        : frame.partsShownInTime ? Present::Damage
                                                                  : Present::Whole);
 }
 
 // A tile painted with the strips its neighbours put on its edges is one rectangle, whichever
 // order they come in; other tiles are kept apart; past the limit the change is the whole screen.
-TEST(ChangedArea, KeepsEachTileOnceAndPastTheLimitTheWholeScreen)
+TEST(Damage, KeepsEachTileOnceAndPastTheLimitTheWholeScreen)
 {
     const Rect top = {30, 22, 60, 23};
     const Rect left = {30, 22, 31, 45};
@@ -118,14 +118,14 @@ TEST(ChangedArea, KeepsEachTileOnceAndPastTheLimitTheWholeScreen)
         {"nothing to show", {{5, 5, 5, 9}, {5, 5, 9, 5}}, {}},
     };
     for (const Case& c : cases) {
-        ChangedArea area(8);
+        Damage area(8);
         for (const Rect& added : c.added) {
             area.add(added);
         }
         EXPECT_EQ(area.areas(), c.kept) << c.name;
         EXPECT_FALSE(area.wholeScreen()) << c.name;
     }
-    ChangedArea area(2);
+    Damage area(2);
     area.add({0, 0, 1, 1});
     area.add({2, 2, 3, 3});
     EXPECT_FALSE(area.wholeScreen());
